@@ -1,0 +1,135 @@
+// halfsum, run as a user runs it: bytes in, exact bytes out, exit status.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const std::string prog = PROGRAM;
+
+std::string dots(size_t n) { return std::string(n, '.'); }
+
+// The exact decimals of 2^1022 and 2^1023, the denominators of positions
+// 1021 and 1022.
+const std::string two1022 =
+	"44942328371557897693232629769725618340449424473557664318357520289433168951375240783177119330601884005280028469967848339414697442203604155623211857659868531094441973356216371319075554900311523529863270738021251442209537670585615720368478277635206809290837627671146574559986811484619929076208839082406056034304";
+const std::string two1023 =
+	"89884656743115795386465259539451236680898848947115328636715040578866337902750481566354238661203768010560056939935696678829394884407208311246423715319737062188883946712432742638151109800623047059726541476042502884419075341171231440736956555270413618581675255342293149119973622969239858152417678164812112068608";
+
+struct Case {
+	const char *name;
+	std::string in, out, err;
+};
+
+Result weigh(const std::string &in) { return run(prog, {"halfsum"}, bytes(in)); }
+
+TEST(Halfsum, WeighsMarksByPosition)
+{
+	const Case cases[] = {
+		{"worked example", "2\nS.S\nSS\n", "2\n",
+		 "sadi, 2, 0.500000\nsadi, 8, 0.625000\nsadi, 2, 1.125000\nsadi, 4, 1.375000\n"},
+		{"empty input", "", "0\n", ""},
+		{"only a header full of marks", "SSSS\n", "0\n", ""},
+		{"header without line feed", "SSSS", "0\n", ""},
+		{"integral total is not raised", "h\nS\nS\n", "1\n", "sadi, 2, 0.500000\nsadi, 2, 1.000000\n"},
+		{"total carries across rows", "h\nS\nS\nS\n", "2\n",
+		 "sadi, 2, 0.500000\nsadi, 2, 1.000000\nsadi, 2, 1.500000\n"},
+		{"second position", "h\n.S\n", "1\n", "sadi, 4, 0.250000\n"},
+		{"lowercase s is no mark", "h\ns\n", "0\n", ""},
+		{"row without marks", "h\n..x..\n\n", "0\n", ""},
+		{"CRLF line end", "h\r\nS\r\n", "1\n", "sadi, 2, 0.500000\n"},
+		{"carriage return ends the row", "h\nS\rS\n", "1\n", "sadi, 2, 0.500000\n"},
+		{"carriage return alone does not end the line", "h\rS\nS\n", "1\n", "sadi, 2, 0.500000\n"},
+		{"NUL ends the row", std::string("h\nS\0S\n", 6), "1\n", "sadi, 2, 0.500000\n"},
+		{"header of 1024 marks", std::string(1024, 'S') + "\n", "1\n", "sadi, 2, 0.500000\n"},
+		{"1023-byte read splits a row", "h\n" + dots(1023) + "S\n", "1\n", "sadi, 2, 0.500000\n"},
+		{"1022 bytes and a line feed fit one read", "h\n" + dots(1021) + "S\n", "1\n",
+		 "sadi, " + two1022 + ", 0.000000\n"},
+		{"position 29 is the last int denominator", "h\n" + dots(29) + "S\n", "1\n",
+		 "sadi, 1073741824, 0.000000\n"},
+		{"position 30", "h\n" + dots(30) + "S\n", "1\n", "sadi, 2147483648, 0.000000\n"},
+		{"position 31", "h\n" + dots(31) + "S\n", "1\n", "sadi, 4294967296, 0.000000\n"},
+		{"position 1022", "h\n" + dots(1022) + "S\n", "1\n", "sadi, " + two1023 + ", 0.000000\n"},
+		{"unterminated last row is weighed", "h\nS", "1\n", "sadi, 2, 0.500000\n"},
+		{"unterminated remainder after a full read", "h\n" + dots(1023) + ".S", "1\n",
+		 "sadi, 4, 0.250000\n"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Result r = weigh(c.in);
+		EXPECT_RUN(r, c.out, c.err, 0);
+	}
+}
+
+// Every position of a full read carries a mark: 1023 trace lines, and a total
+// that ends at 1 once the halves no longer change a double.
+TEST(Halfsum, FullReadOfMarks)
+{
+	Result r = weigh("h\n" + std::string(1023, 'S') + "\n");
+	EXPECT_EQ(r.out, "1\n");
+	EXPECT_EQ(r.status, 0);
+	size_t lines = 0, last = 0;
+	for (size_t k = 0; k < r.err.size(); k++)
+		if (r.err[k] == '\n') {
+			lines++;
+			last = k;
+		}
+	EXPECT_EQ(lines, 1023u);
+	EXPECT_EQ(r.err.substr(0, 36), "sadi, 2, 0.500000\nsadi, 4, 0.750000\n");
+	EXPECT_EQ(r.err.substr(r.err.rfind('\n', last - 1) + 1), "sadi, " + two1023 + ", 1.000000\n");
+}
+
+TEST(Halfsum, ArgumentsAreIgnored)
+{
+	Result r = run(prog, {"halfsum", "-x", "y"}, bytes("h\nS\n"));
+	EXPECT_RUN(r, "1\n", "sadi, 2, 0.500000\n", 0);
+	r = run(prog, {}, bytes("h\nS\n"), {.argc0 = true});
+	EXPECT_RUN(r, "1\n", "sadi, 2, 0.500000\n", 0);
+}
+
+TEST(Halfsum, RegularFileInput)
+{
+	Result r = run(prog, {"halfsum"}, file("2\nS.S\nSS\n"));
+	EXPECT_RUN(r, "2\n", "sadi, 2, 0.500000\nsadi, 8, 0.625000\nsadi, 2, 1.125000\nsadi, 4, 1.375000\n", 0);
+}
+
+// With 2>&1 the traces come before the total.
+TEST(Halfsum, TracesPrecedeTotal)
+{
+	Result r = run(prog, {"halfsum"}, bytes("h\nS\nSS\n"), {.out = {Stdout::ToStderr, ""}});
+	EXPECT_RUN(r, "", "sadi, 2, 0.500000\nsadi, 2, 1.000000\nsadi, 4, 1.250000\n2\n", 0);
+}
+
+TEST(Halfsum, ReadFailures)
+{
+	Result r = run(prog, {"halfsum"}, path("/"));
+	EXPECT_RUN(r, "", "fgets: Is a directory\n", 2);
+	r = run(prog, {"halfsum"}, closed);
+	EXPECT_RUN(r, "", "fgets: Bad file descriptor\n", 2);
+	r = run(prog, {"halfsum"}, nonblock);
+	EXPECT_RUN(r, "", "fgets: Resource temporarily unavailable\n", 2);
+}
+
+TEST(Halfsum, WriteFailures)
+{
+	Result r = run(prog, {"halfsum"}, bytes("h\nS\n"), {.out = {Stdout::Path, "/dev/full"}});
+	EXPECT_RUN(r, "", "sadi, 2, 0.500000\nfclose: No space left on device\n", 3);
+	r = run(prog, {"halfsum"}, bytes("h\nS\n"), {.out = {Stdout::Closed, ""}});
+	EXPECT_RUN(r, "", "sadi, 2, 0.500000\nfclose: Bad file descriptor\n", 3);
+}
+
+// A total past 2^31 - 1 takes more than 2^32 rows (8 GB of input and hours
+// of traces), so it runs only when HALFSUM_LARGE is set.
+TEST(Halfsum, LargeTotalIsExact)
+{
+	if (std::getenv("HALFSUM_LARGE") == nullptr)
+		GTEST_SKIP() << "set HALFSUM_LARGE=1 to run";
+	// A header and 2^32 + 2 rows of one mark: 2^31 + 1.
+	Result r = run("/bin/sh", {"sh", "-c", "yes S | head -n 4294967299 | '" + prog + "' 2>/dev/null"}, closed);
+	EXPECT_RUN(r, "2147483649\n", "", 0);
+}
+
+} // namespace

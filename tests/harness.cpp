@@ -1,0 +1,277 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+extern char **environ;
+
+const std::string argc0_shim = ARGC0_SHIM;
+
+namespace {
+
+// A hung program fails its test instead of blocking the suite.
+constexpr int kTimeoutMs = 120000;
+
+[[noreturn]] void fail(const std::string &what)
+{
+	throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void nonblocking(int fd)
+{
+	if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == -1)
+		fail("fcntl");
+}
+
+struct Scratch {
+	std::string dir;
+	Scratch()
+	{
+		const char *t = std::getenv("TMPDIR");
+		std::string tmpl = std::string(t && *t ? t : "/tmp") + "/harness.XXXXXX";
+		if (mkdtemp(tmpl.data()) == nullptr)
+			fail("mkdtemp");
+		dir = tmpl;
+	}
+	~Scratch()
+	{
+		std::string cmd = "rm -rf '" + dir + "'";
+		if (std::system(cmd.c_str()) != 0)
+			std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+	}
+};
+
+} // namespace
+
+std::string scratch()
+{
+	static Scratch s;
+	return s.dir;
+}
+
+std::string fixture(const std::string &name, const std::string &data)
+{
+	std::string p = scratch() + "/" + name;
+	FILE *f = std::fopen(p.c_str(), "wb");
+	if (f == nullptr)
+		fail("fopen " + p);
+	if (std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fclose(f) != 0)
+		fail("write " + p);
+	return p;
+}
+
+std::string visible(const std::string &s)
+{
+	std::string v;
+	char hex[8];
+	for (unsigned char c : s) {
+		switch (c) {
+		case '\n': v += "\\n\n"; break;	// keep lines apart in diffs
+		case '\r': v += "\\r"; break;
+		case '\t': v += "\\t"; break;
+		case '\0': v += "\\0"; break;
+		case '\\': v += "\\\\"; break;
+		default:
+			if (c < 0x20 || c == 0x7f) {
+				std::snprintf(hex, sizeof hex, "\\x%02x", c);
+				v += hex;
+			} else {
+				v += static_cast<char>(c);
+			}
+		}
+	}
+	return v;
+}
+
+Result run(const std::string &exe, const std::vector<std::string> &argv,
+	   const Stdin &in, const Options &opt)
+{
+	static int counter;
+	int inpipe[2] = {-1, -1}, outpipe[2] = {-1, -1}, errpipe[2];
+	int infd = -1, outfd = -1;
+
+	// A reader that has gone must show up as a failed write, not kill us.
+	signal(SIGPIPE, SIG_IGN);
+
+	switch (in.kind) {
+	case Stdin::Pipe:
+	case Stdin::EmptyNonblock:
+		if (pipe(inpipe) == -1)
+			fail("pipe");
+		infd = inpipe[0];
+		if (in.kind == Stdin::EmptyNonblock)
+			nonblocking(inpipe[0]);
+		break;
+	case Stdin::File:
+		infd = open(fixture("stdin." + std::to_string(counter++), in.data).c_str(), O_RDONLY);
+		break;
+	case Stdin::Path:
+		infd = open(in.data.c_str(), O_RDONLY);
+		break;
+	case Stdin::Closed:
+		break;
+	}
+	if (in.kind != Stdin::Closed && infd == -1)
+		fail("stdin");
+
+	if (pipe(errpipe) == -1)
+		fail("pipe");
+	switch (opt.out.kind) {
+	case Stdout::Capture:
+	case Stdout::Widowed:
+		if (pipe(outpipe) == -1)
+			fail("pipe");
+		outfd = outpipe[1];
+		if (opt.out.kind == Stdout::Widowed) {
+			close(outpipe[0]);
+			outpipe[0] = -1;
+		}
+		break;
+	case Stdout::Path:
+		if ((outfd = open(opt.out.path.c_str(), O_WRONLY)) == -1)
+			fail("stdout " + opt.out.path);
+		break;
+	case Stdout::ToStderr:
+		outfd = errpipe[1];
+		break;
+	case Stdout::Closed:
+		break;
+	}
+
+	// Everything for the child is prepared here: after fork it only execs.
+	std::vector<std::string> envs;
+	for (char **e = environ; *e != nullptr; e++)
+		envs.emplace_back(*e);
+	for (const std::string &e : opt.env)
+		envs.push_back(e);
+	if (opt.argc0) {
+		envs.push_back("LD_PRELOAD=" + argc0_shim);
+		// A sanitizer runtime insists on being loaded first otherwise.
+		envs.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+	}
+	std::vector<std::string> args = argv;
+	std::vector<char *> cargv, cenv;
+	for (std::string &a : args)
+		cargv.push_back(a.data());
+	cargv.push_back(nullptr);
+	for (std::string &e : envs)
+		cenv.push_back(e.data());
+	cenv.push_back(nullptr);
+
+	pid_t pid = fork();
+	if (pid == -1)
+		fail("fork");
+	if (pid == 0) {
+		if (infd == -1)
+			close(0);
+		else if (dup2(infd, 0) == -1)
+			_exit(125);
+		if (outfd == -1)
+			close(1);
+		else if (dup2(outfd, 1) == -1)
+			_exit(125);
+		if (dup2(errpipe[1], 2) == -1)
+			_exit(125);
+		for (int fd = 3; fd < 1024; fd++)
+			close(fd);
+		if (opt.address_space != 0) {
+			rlimit rl = {opt.address_space, opt.address_space};
+			if (setrlimit(RLIMIT_AS, &rl) == -1)
+				_exit(125);
+		}
+		// argv[0] of the program is what the test named, not its path.
+		execve(exe.c_str(), cargv.data(), cenv.data());
+		_exit(126);
+	}
+
+	if (infd != -1 && in.kind != Stdin::Pipe && in.kind != Stdin::EmptyNonblock)
+		close(infd);
+	if (inpipe[0] != -1)
+		close(inpipe[0]);
+	if (outfd != -1 && opt.out.kind != Stdout::ToStderr)
+		close(outfd);
+	close(errpipe[1]);
+
+	Result r;
+	int wfd = -1;
+	size_t written = 0;
+	if (in.kind == Stdin::Pipe) {
+		wfd = inpipe[1];
+		nonblocking(wfd);
+	}
+	// The empty non-blocking pipe keeps its writer open until the end.
+	int keep = in.kind == Stdin::EmptyNonblock ? inpipe[1] : -1;
+	int rfd[2] = {outpipe[0], errpipe[0]};
+	std::string *dst[2] = {&r.out, &r.err};
+	char chunk[65536];
+
+	if (wfd != -1 && in.data.empty()) {
+		close(wfd);
+		wfd = -1;
+	}
+	while (rfd[0] != -1 || rfd[1] != -1 || wfd != -1) {
+		pollfd p[3];
+		int n = 0;
+		for (int k = 0; k < 2; k++)
+			if (rfd[k] != -1)
+				p[n++] = {rfd[k], POLLIN, 0};
+		if (wfd != -1)
+			p[n++] = {wfd, POLLOUT, 0};
+		int ready = poll(p, n, kTimeoutMs);
+		if (ready == -1 && errno == EINTR)
+			continue;
+		if (ready <= 0) {
+			kill(pid, SIGKILL);
+			break;
+		}
+		for (int k = 0; k < n; k++) {
+			if (p[k].revents == 0)
+				continue;
+			if (p[k].fd == wfd) {
+				ssize_t w = write(wfd, in.data.data() + written, in.data.size() - written);
+				if (w > 0)
+					written += static_cast<size_t>(w);
+				if (w < 0 && errno != EAGAIN) {
+					// The program stopped reading: the rest is not wanted.
+					written = in.data.size();
+				}
+				if (written == in.data.size()) {
+					close(wfd);
+					wfd = -1;
+				}
+				continue;
+			}
+			int which = p[k].fd == rfd[0] ? 0 : 1;
+			ssize_t got = read(p[k].fd, chunk, sizeof chunk);
+			if (got > 0) {
+				dst[which]->append(chunk, static_cast<size_t>(got));
+			} else if (got == 0 || errno != EAGAIN) {
+				close(rfd[which]);
+				rfd[which] = -1;
+			}
+		}
+	}
+	for (int fd : {rfd[0], rfd[1], wfd})
+		if (fd != -1)
+			close(fd);
+
+	int st;
+	while (waitpid(pid, &st, 0) == -1)
+		if (errno != EINTR)
+			fail("waitpid");
+	if (keep != -1)
+		close(keep);
+	r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+	return r;
+}

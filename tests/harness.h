@@ -1,0 +1,78 @@
+// Black-box runner: starts a built program with a chosen argument vector and
+// standard streams, and captures what it writes and how it ends.
+#ifndef HARNESS_H
+#define HARNESS_H
+
+#include <string>
+#include <vector>
+
+// How standard input is given to the program.
+struct Stdin {
+	enum Kind {
+		Pipe,		// bytes through a pipe, then end of input
+		File,		// bytes in a regular temporary file
+		Path,		// an existing path opened read-only (a directory, /dev/null)
+		Closed,		// descriptor 0 not open
+		EmptyNonblock,	// an empty pipe in non-blocking mode whose writer stays open
+	} kind;
+	std::string data;	// the bytes (Pipe, File) or the path (Path)
+};
+
+inline Stdin bytes(std::string s) { return {Stdin::Pipe, std::move(s)}; }
+inline Stdin file(std::string s) { return {Stdin::File, std::move(s)}; }
+inline Stdin path(std::string s) { return {Stdin::Path, std::move(s)}; }
+inline const Stdin closed{Stdin::Closed, ""};
+inline const Stdin nonblock{Stdin::EmptyNonblock, ""};
+
+// Where standard output goes.
+struct Stdout {
+	enum Kind {
+		Capture,	// a pipe read by the runner
+		Path,		// an existing path opened write-only (/dev/full)
+		Closed,		// descriptor 1 not open
+		Widowed,	// a pipe whose reader has already gone
+		ToStderr,	// the same pipe as standard error, as with 2>&1
+	} kind;
+	std::string path;
+};
+
+inline const Stdout capture{Stdout::Capture, ""};
+
+struct Options {
+	Stdout out = capture;
+	bool argc0 = false;			// start with an empty argument vector
+	std::vector<std::string> env;		// extra NAME=value entries
+	unsigned long address_space = 0;	// RLIMIT_AS in bytes, 0 for none
+};
+
+struct Result {
+	std::string out;	// standard output
+	std::string err;	// standard error
+	int status;		// exit status, or 128 + signal number
+};
+
+// Runs exe with argv (argv[0] included; ignored when opt.argc0 is set).
+Result run(const std::string &exe, const std::vector<std::string> &argv,
+	   const Stdin &in, const Options &opt = {});
+
+// Makes control bytes visible (\n, \r, \0, \xNN) so failures read clearly.
+std::string visible(const std::string &s);
+
+// A temporary directory for fixtures, removed when the test binary exits.
+std::string scratch();
+
+// Writes bytes to a new file under scratch() and returns its path.
+std::string fixture(const std::string &name, const std::string &data);
+
+// The library that starts a program with argc 0 (see argc0.c).
+extern const std::string argc0_shim;
+
+// Compares one run with what was expected, stream by stream, showing both.
+#define EXPECT_RUN(r, eout, eerr, estatus)                      \
+	do {                                                    \
+		EXPECT_EQ(visible((r).out), visible(eout)) << "stdout"; \
+		EXPECT_EQ(visible((r).err), visible(eerr)) << "stderr"; \
+		EXPECT_EQ((r).status, (estatus)) << "exit status"; \
+	} while (0)
+
+#endif
