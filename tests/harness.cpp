@@ -185,6 +185,8 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 			_exit(125);
 		for (int fd = 3; fd < 1024; fd++)
 			close(fd);
+		// A shell starts programs with SIGPIPE at its default unless asked.
+		signal(SIGPIPE, opt.sigpipe_ignored ? SIG_IGN : SIG_DFL);
 		if (opt.address_space != 0) {
 			rlimit rl = {opt.address_space, opt.address_space};
 			if (setrlimit(RLIMIT_AS, &rl) == -1)

@@ -43,6 +43,7 @@ struct Options {
 	bool argc0 = false;			// start with an empty argument vector
 	std::vector<std::string> env;		// extra NAME=value entries
 	unsigned long address_space = 0;	// RLIMIT_AS in bytes, 0 for none
+	bool sigpipe_ignored = false;		// start with SIGPIPE ignored
 };
 
 struct Result {
