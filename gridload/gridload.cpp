@@ -1,1 +1,139 @@
-int main() { return 0; }
+// gridload: maps a file of rows of decimal integers, parses it into a table
+// of rows of varying length, reports each row read on standard error and then
+// writes the table back there, one row per line.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+int
+main(int argc, char *argv[])
+{
+	char e[1 << 16];	// buffer for standard error
+	int fd;			// the input file
+	struct stat statbuf;	// its status: only the size is used
+	char *vhod;		// the whole contents, mapped read-only
+	const char *konec;	// the end of the contents: never read at or past it
+	const char *c;		// the read cursor
+	int **vrstice = nullptr;	// the table: entry k points to row k
+	int *dolžine = nullptr;		// entry k is the number of integers in row k
+	int vrstic = 0;		// rows in the table
+	bool nova = true;	// the next number starts a new row
+	long long z;		// the digits read so far; stops growing past INT_MAX
+	bool m;			// the number has a minus sign
+	int i, j, l;
+	int r = 0;
+
+	// The echo writes one short piece per number: one write each would
+	// dominate the run. The buffer lives in main, so every return flushes.
+	setvbuf(stderr, e, _IOFBF, sizeof e);
+
+	if (argc != 2) {
+		fprintf(stderr, "uporaba: %s polje.txt\n", argv[0] != nullptr ? argv[0] : "tamvik");
+		fflush(stderr);
+		return 1;
+	}
+
+	// Acquire the input: the whole file, mapped.
+	if ((fd = open(argv[1], O_RDONLY)) == -1) {
+		perror("open");
+		fflush(stderr);
+		return 2;
+	}
+	if (fstat(fd, &statbuf) == -1) {
+		perror("fstat");
+		fflush(stderr);
+		return 3;
+	}
+	vhod = static_cast<char *>(mmap(nullptr, statbuf.st_size, PROT_READ, MAP_SHARED, fd, 0));
+	if (vhod == MAP_FAILED) {
+		perror("mmap");
+		fflush(stderr);
+		return 4;
+	}
+	konec = vhod + statbuf.st_size;
+
+	// The one pass. The mapping holds no terminating byte, so every step
+	// checks the end first. A row ends at a line feed that directly follows
+	// a number, or at the end of the contents; every other line feed
+	// separates numbers like a blank does, so blank lines add no rows and a
+	// line whose last number is followed by white space runs on into the
+	// next line.
+	for (c = vhod;;) {
+		while (c < konec && (*c == ' ' || (*c >= '\t' && *c <= '\r')))
+			c++;
+		if (c == konec)
+			break;
+
+		// A sign is part of the number only with a digit right behind it.
+		m = *c == '-';
+		j = *c == '+' || *c == '-';
+		if (c + j == konec || c[j] < '0' || c[j] > '9') {
+			for (i = 1; c > vhod;)
+				if (*--c == '\n')
+					i++;
+			fprintf(stderr, "ni števila v vrstici %d\n", i);
+			fflush(stderr);
+			return 5;
+		}
+		c += j;
+		// Past INT_MAX the value clamps whatever digits follow, and they
+		// are still consumed.
+		for (z = 0; c < konec && *c >= '0' && *c <= '9'; c++)
+			if (z <= INT_MAX)
+				z = z * 10 + (*c - '0');
+		z = m ? -z : z;
+		z = z > INT_MAX ? INT_MAX : z < INT_MIN ? INT_MIN : z;
+
+		// Every array grows by exactly one entry. A count at INT_MAX
+		// cannot grow and counts as running out of memory.
+		if (nova) {
+			errno = ENOMEM;
+			if (vrstic == INT_MAX ||
+			    (vrstice = static_cast<int **>(realloc(vrstice, (vrstic + 1ul) * sizeof *vrstice))) == nullptr ||
+			    (dolžine = static_cast<int *>(realloc(dolžine, (vrstic + 1ul) * sizeof *dolžine))) == nullptr) {
+				perror("realloc");
+				fflush(stderr);
+				return 6;
+			}
+			vrstice[vrstic] = nullptr;
+			dolžine[vrstic] = 0;
+			vrstic++;
+			nova = false;
+		}
+		l = dolžine[vrstic - 1];
+		errno = ENOMEM;
+		if (l == INT_MAX ||
+		    (vrstice[vrstic - 1] = static_cast<int *>(realloc(vrstice[vrstic - 1], (l + 1ul) * sizeof **vrstice))) == nullptr) {
+			perror("realloc");
+			fflush(stderr);
+			return 6;
+		}
+		vrstice[vrstic - 1][l] = static_cast<int>(z);
+		dolžine[vrstic - 1] = l + 1;
+
+		if (c == konec || *c == '\n') {
+			fputs("berem vrstico\n", stderr);
+			nova = true;
+		}
+	}
+	// The contents ended in white space after a number: that row is done.
+	if (!nova)
+		fputs("berem vrstico\n", stderr);
+
+	// The echo.
+	for (i = 0; i < vrstic; i++) {
+		for (j = 0; j < dolžine[i]; j++)
+			fprintf(stderr, "%d ", vrstice[i][j]);
+		fputc('\n', stderr);
+	}
+
+	munmap(vhod, statbuf.st_size);
+	fflush(stderr);
+	return r;
+}
