@@ -1,1 +1,88 @@
-int main() { return 0; }
+// wordmask: writes every line of standard input that matches the pattern over
+// its whole length. A "*" in the pattern stands for any one byte but a line
+// feed; every other byte stands for itself.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+int
+main(int argc, char *argv[])
+{
+	const char *vzorec;	// the pattern
+	int l;			// its length in bytes
+	std::vector<char> buf;	// one candidate line: l bytes, a line feed, a NUL
+	char ostanek[1 << 16];	// the rest of a longer line, read away in blocks
+	bool dolga = false;	// the line being read is longer than the pattern
+	char *d;		// where the next read goes: buf or ostanek
+	int n;			// the limit of that read, its NUL included
+	int i;			// the place being compared
+	int j;			// failed reads in a row
+
+	if (argc != 2) {
+		fprintf(stderr, "uporaba: %s vzorec < slovar.txt\n",
+		    argv[0] != nullptr ? argv[0] : "tamvik");
+		return 1;
+	}
+
+	// Linux limits one argument to 128 KiB, so l + 2 fits an int.
+	vzorec = argv[1];
+	l = static_cast<int>(strlen(vzorec));
+	buf.resize(l + 2);
+
+	// One forward pass. A line starts with a read into buf; when those
+	// l + 1 bytes hold no line feed, the line is longer than the pattern,
+	// cannot match, and the rest of it is read away through ostanek.
+	for (;;) {
+		d = dolga ? ostanek : buf.data();
+		n = dolga ? static_cast<int>(sizeof ostanek) : l + 2;
+
+		// A read that delivers nothing before the end of input has
+		// failed; it is made again a few times, then reported.
+		for (j = 0; fgets(d, n, stdin) == nullptr && !feof(stdin); j++) {
+			if (j == 3) {
+				perror("fgets");
+				return 2;
+			}
+			clearerr(stdin);
+		}
+		// A read that set the end-of-input mark delivered at most an
+		// unterminated last line, which never matches.
+		if (feof(stdin))
+			break;
+		// A read that failed after delivering some bytes (a non-blocking
+		// input ran dry) may have cut its piece short, and what follows
+		// the piece in the buffer is left from an earlier line.
+		if (ferror(stdin)) {
+			perror("fgets");
+			return 2;
+		}
+
+		// Bytes may be NUL, so a piece is measured by its line feed:
+		// a read without one filled its buffer, and the line goes on.
+		if (dolga) {
+			dolga = memchr(ostanek, '\n', sizeof ostanek - 1) == nullptr;
+			continue;
+		}
+		for (i = 0; i < l && buf[i] != '\n' && (vzorec[i] == '*' || buf[i] == vzorec[i]); i++)
+			;
+		if (i == l && buf[l] == '\n') {
+			// The whole line, NUL bytes and line feed included.
+			if (fwrite(buf.data(), l + 1, 1, stdout) != 1) {
+				// A reader that has gone ends a filter quietly.
+				if (errno != EPIPE)
+					perror("fwrite");
+				return 3;
+			}
+		} else {
+			dolga = memchr(&buf[i], '\n', l + 1 - i) == nullptr;
+		}
+	}
+
+	if (fclose(stdout) != 0) {
+		if (errno != EPIPE)
+			perror("fclose");
+		return 3;
+	}
+	return 0;
+}
