@@ -2,17 +2,32 @@
 // later lines by its position (1/2 for a line's first byte, 1/4 for its
 // second, ...), traces each weighed mark on standard error and writes the
 // smallest integer not below the total to standard output.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <cstdint>
 
 int
 main()
 {
 	char buf[1024];		// one line read: up to 1023 bytes and a NUL
 	char e[1 << 16];	// buffer for the traces on standard error
+	char t[400] = "sadi, ";	// one trace line, built in place
+	char *c;		// the next mark in buf
+	char *u;		// end of the trace line in t
 	double z = 0;		// running total over all rows
 	double m;		// 2^(i+1): exact for every position a row can have
 	int i;			// position within the current row
+	size_t l;		// length of the row: bytes before its CR, LF or NUL
+	__extension__ typedef unsigned __int128 u128;
+	uint64_t b;		// the bits of a double
+	uint64_t w;		// integer part of z
+	double f;		// fraction of z
+	uint64_t n;		// f is n / 2^s
+	int s;
+	u128 p;			// n * 10^6, then its remainder below 2^s
+	uint64_t q;		// f in millionths, rounded
 
 	// One write per trace line would dominate the run.
 	setvbuf(stderr, e, _IOFBF, sizeof e);
@@ -21,16 +36,57 @@ main()
 	// when it is longer). Every later read is a row of its own: the rest
 	// of a line longer than 1023 bytes, and an unterminated last line.
 	if (fgets(buf, sizeof buf, stdin) != nullptr) {
-		while (fgets(buf, sizeof buf, stdin) != nullptr) {
+		while (fgets_unlocked(buf, sizeof buf, stdin) != nullptr) {
 			// A line feed, a carriage return or a NUL ends the row; the
-			// NUL after the bytes read always does.
-			m = 1;
-			for (i = 0; buf[i] != '\n' && buf[i] != '\r' && buf[i] != '\0'; i++) {
-				m *= 2;
-				if (buf[i] == 'S') {
-					z += 1 / m;
-					fprintf(stderr, "sadi, %.0f, %f\n", m, z);
+			// NUL after the bytes read always does. Marks are found by a
+			// scan rather than a test of every byte.
+			l = strcspn(buf, "\r\n");
+			for (c = buf; (c = static_cast<char *>(memchr(c, 'S', buf + l - c))) != nullptr; c++) {
+				i = static_cast<int>(c - buf);
+				// 2^(i+1) built from its exponent; i + 1 <= 1023 here.
+				b = static_cast<uint64_t>(1023 + i + 1) << 52;
+				memcpy(&m, &b, sizeof m);
+				z += 1 / m;
+
+				// The same bytes as "sadi, %.0f, %f\n" with m and z.
+				if (i < 63)
+					u = std::to_chars(t + 6, t + sizeof t, 2ULL << i).ptr;
+				else
+					u = std::to_chars(t + 6, t + sizeof t, m, std::chars_format::fixed, 0).ptr;
+				*u++ = ',';
+				*u++ = ' ';
+
+				// z with six decimals, rounded half to even like printf.
+				// z never exceeds 2^52 (an addition of at most 1/2 cannot
+				// raise it further), so its integer part w is exact and
+				// its fraction is n / 2^s with n < 2^53; n * 10^6 then
+				// fits in 128 bits, and q is the exactly rounded value of
+				// the fraction in millionths.
+				w = static_cast<uint64_t>(z);
+				f = z - static_cast<double>(w);
+				memcpy(&b, &f, sizeof b);
+				n = (b & ((1ULL << 52) - 1)) | (b >> 52 != 0 ? 1ULL << 52 : 0);
+				s = b >> 52 != 0 ? 1075 - static_cast<int>(b >> 52) : 1074;
+				q = 0;
+				if (n != 0 && s < 74) {
+					p = static_cast<u128>(n) * 1000000;
+					q = static_cast<uint64_t>(p >> s);
+					p -= static_cast<u128>(q) << s;
+					if (p > static_cast<u128>(1) << (s - 1) ||
+					    (p == static_cast<u128>(1) << (s - 1) && (q & 1) != 0))
+						q++;
 				}
+				if (q == 1000000) {
+					w++;
+					q = 0;
+				}
+				u = std::to_chars(u, t + sizeof t, w).ptr;
+				*u++ = '.';
+				for (int k = 6; k-- > 0; q /= 10)
+					u[k] = static_cast<char>('0' + q % 10);
+				u += 6;
+				*u++ = '\n';
+				fwrite_unlocked(t, 1, static_cast<size_t>(u - t), stderr);
 			}
 		}
 	}

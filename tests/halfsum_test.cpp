@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 namespace {
@@ -119,6 +122,38 @@ TEST(Halfsum, WriteFailures)
 	EXPECT_RUN(r, "", "sadi, 2, 0.500000\nfclose: No space left on device\n", 3);
 	r = run(prog, {"halfsum"}, bytes("h\nS\n"), {.out = {Stdout::Closed, ""}});
 	EXPECT_RUN(r, "", "sadi, 2, 0.500000\nfclose: Bad file descriptor\n", 3);
+}
+
+// The traces and the total are formatted without printf; they must be the
+// bytes printf gives. Random rows, each mark traced as printf would trace it:
+// low positions only (totals in 1/128ths, ties at six decimals), high
+// positions only (tiny totals, denominators far beyond 2^30), and a mix.
+TEST(Halfsum, FormatsLikePrintf)
+{
+	std::mt19937 rng(7);
+	for (int kind = 0; kind < 3; kind++) {
+		std::string in = "header\n", err;
+		double z = 0;
+		char line[512];
+		for (int row = 0; row < (kind == 1 ? 200 : 4000); row++) {
+			int lo = kind == 1 ? 1010 : 0, hi = kind == 0 ? 7 : kind == 1 ? 1022 : 90;
+			int len = lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1));
+			std::string r(static_cast<size_t>(len), '.');
+			for (int i = kind == 1 ? 20 : 0; i < len; i++) {
+				if (rng() % 3 != 0)
+					continue;
+				r[static_cast<size_t>(i)] = 'S';
+				z += std::ldexp(1, -(i + 1));
+				std::snprintf(line, sizeof line, "sadi, %.0f, %f\n", std::ldexp(1, i + 1), z);
+				err += line;
+			}
+			in += r + "\n";
+		}
+		std::snprintf(line, sizeof line, "%.0f\n", std::ceil(z));
+		SCOPED_TRACE(kind);
+		Result r = run(prog, {"halfsum"}, file(in));
+		EXPECT_RUN(r, line, err, 0);
+	}
 }
 
 // A total past 2^31 - 1 takes more than 2^32 rows (8 GB of input and hours
