@@ -1,3 +1,302 @@
+// gridload, run as a user runs it: a file in, exact bytes on standard error
+// and standard output, exit status.
 #include "harness.h"
+
 #include <gtest/gtest.h>
-TEST(Stub, Nothing) {}
+
+#include <climits>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ASAN 1
+#endif
+#endif
+
+namespace {
+
+const std::string prog = PROGRAM;
+
+// The table is never released (the exit releases it), so the sanitizer
+// build's leak check would report it on every run; a preloaded library needs
+// the sanitizer runtime's link-order check off. A release build ignores this.
+Result load(const std::string &path, Options opt = {})
+{
+	opt.env.insert(opt.env.begin(), "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0");
+	return run(prog, {"gridload", path}, bytes(""), opt);
+}
+
+std::string repeat(const std::string &s, size_t n)
+{
+	std::string t;
+	t.reserve(s.size() * n);
+	while (n-- > 0)
+		t += s;
+	return t;
+}
+
+// "berem vrstico\n" once per row.
+std::string progress(size_t rows) { return repeat("berem vrstico\n", rows); }
+
+// A preloaded library built from source with the system's C compiler, so
+// that a failure the system does not give on demand can be had; empty when
+// there is no compiler.
+std::string shim(const std::string &name, const std::string &source)
+{
+	std::string so = scratch() + "/" + name + ".so";
+	std::string cmd = "cc -shared -fPIC -O2 -o '" + so + "' '" + fixture(name + ".c", source) + "' -ldl 2>&1";
+	return std::system(cmd.c_str()) == 0 ? so : "";
+}
+
+Options preload(const std::string &so) { return {.env = {"LD_PRELOAD=" + so}}; }
+
+// Every file is mapped with an inaccessible page right after it, so that a
+// read past the end of the contents faults wherever the mapping lands (the
+// page after it is otherwise often another readable mapping).
+const char guard_source[] = R"(#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+void *
+mmap(void *addr, size_t len, int prot, int flags, int fd, off_t off)
+{
+	void *(*real)(void *, size_t, int, int, int, off_t);
+	size_t pg = (size_t)sysconf(_SC_PAGESIZE), span;
+	char *p;
+
+	*(void **)&real = dlsym(RTLD_NEXT, "mmap");
+	if (fd < 0 || addr != NULL || len == 0)
+		return real(addr, len, prot, flags, fd, off);
+	span = (len + pg - 1) / pg * pg;
+	p = real(NULL, span + pg, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (p == MAP_FAILED)
+		return p;
+	return real(p, len, prot, flags | MAP_FIXED, fd, off);
+}
+)";
+
+// fstat fails as on a file system that cannot read the file's inode.
+const char fstat_source[] = R"(#include <errno.h>
+#include <sys/stat.h>
+
+int
+fstat(int fd, struct stat *st)
+{
+	(void)fd;
+	(void)st;
+	errno = EIO;
+	return -1;
+}
+)";
+
+struct Case {
+	const char *name;
+	std::string in, err;
+};
+
+TEST(Gridload, LoadsRows)
+{
+	const std::string big60 = std::string(60, '9');
+	const Case cases[] = {
+		{"two rows", "1 2 3\n-4 5\n", progress(2) + "1 2 3 \n-4 5 \n"},
+		{"one number", "7\n", progress(1) + "7 \n"},
+		{"leading plus", "+7\n", progress(1) + "7 \n"},
+		{"tab separates", "1\t2\n", progress(1) + "1 2 \n"},
+		{"any white space separates", "1 \t\v\f 2\n", progress(1) + "1 2 \n"},
+		{"a sign after a number begins the next", "3-4\n3+4\n", progress(2) + "3 -4 \n3 4 \n"},
+		{"leading zeros are base 10", "010 -007 +00\n", progress(1) + "10 -7 0 \n"},
+		{"minus zero", "-0\n", progress(1) + "0 \n"},
+		{"blank lines add no rows", "\n\n1\n\n \n\t\n2\n\n", progress(2) + "1 \n2 \n"},
+		{"blank before the line feed joins lines", "1 \n2\n", progress(1) + "1 2 \n"},
+		{"carriage return joins lines", "1\r\n2\n", progress(1) + "1 2 \n"},
+		{"CRLF file is one row", "1 2\r\n3\r\n4\r\n", progress(1) + "1 2 3 4 \n"},
+		{"joined lines end at a bare line feed", "1 \n2\n3\n", progress(2) + "1 2 \n3 \n"},
+		{"rows of varying length", "1\n2 3 4 5 6\n7 8\n", progress(3) + "1 \n2 3 4 5 6 \n7 8 \n"},
+		{"32-bit ends are exact", "2147483647 -2147483648\n", progress(1) + "2147483647 -2147483648 \n"},
+		{"one past the ends clamps", "2147483648 -2147483649\n", progress(1) + "2147483647 -2147483648 \n"},
+		{"60 digits clamp", big60 + " -" + big60 + " +" + big60 + "\n", progress(1) + "2147483647 -2147483648 2147483647 \n"},
+		{"60 zeros and a digit", std::string(60, '0') + "5\n", progress(1) + "5 \n"},
+		{"reading goes on after a clamped number", big60 + "-3\n-" + big60 + "+4\n",
+		 progress(2) + "2147483647 -3 \n-2147483648 4 \n"},
+		{"last number without a line feed", "1 2\n3", progress(2) + "1 2 \n3 \n"},
+		{"only a number, no line feed", "-12", progress(1) + "-12 \n"},
+		{"trailing blank", "1 2 ", progress(1) + "1 2 \n"},
+		{"trailing blank lines", "1\n\n\n", progress(1) + "1 \n"},
+		{"trailing blank before the last line feed", "1\n2 \n", progress(2) + "1 \n2 \n"},
+		{"trailing carriage return", "1\r\n", progress(1) + "1 \n"},
+		{"only white space", " \n\t\r\n\n", ""},
+		{"a line feed alone", "\n", ""},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Result r = load(fixture("rows", c.in));
+		EXPECT_RUN(r, "", c.err, 0);
+	}
+}
+
+// The first place where no number starts stops the run: its line is named,
+// progress lines already written stay, nothing is echoed.
+TEST(Gridload, NoNumber)
+{
+	const Case cases[] = {
+		{"a letter", "x\n", "ni števila v vrstici 1\n"},
+		{"a letter on line 3", "1\n2\nabc\n", progress(2) + "ni števila v vrstici 3\n"},
+		{"the dot of 1.5", "1.5\n", "ni števila v vrstici 1\n"},
+		{"the x of 3x", "7\n3x\n", progress(1) + "ni števila v vrstici 2\n"},
+		{"a lone minus", "1 - 2\n", "ni števila v vrstici 1\n"},
+		{"a lone plus before a line feed", "1\n2 +\n3\n", progress(1) + "ni števila v vrstici 2\n"},
+		{"two signs", "--1\n", "ni števila v vrstici 1\n"},
+		{"a sign at the end of the contents", "1\n-", progress(1) + "ni števila v vrstici 2\n"},
+		{"after blank lines", "1\n\n\n\n  #\n", progress(1) + "ni števila v vrstici 5\n"},
+		{"in a joined row", "1 \n2 \n3 y\n", "ni števila v vrstici 3\n"},
+		{"after CRLF lines", "1\r\n2\r\n?\r\n", "ni števila v vrstici 3\n"},
+		{"a NUL byte", std::string("1\n\0\n", 4), progress(1) + "ni števila v vrstici 2\n"},
+		{"a UTF-8 minus", "\xe2\x88\x92" "1\n", "ni števila v vrstici 1\n"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Result r = load(fixture("bad", c.in));
+		EXPECT_RUN(r, "", c.err, 5);
+	}
+}
+
+// Files of exactly one and two pages, with an inaccessible page right after
+// the mapping: the contents end in digits, in white space, in CR LF, or in a
+// sign, and nothing past the end may be read.
+TEST(Gridload, PageSizedFiles)
+{
+	std::string guard = shim("guard", guard_source);
+	if (guard.empty())
+		GTEST_SKIP() << "no C compiler (cc) to build the guard-page library";
+	struct Tail {
+		const char *in;
+		std::string err;	// what the last row adds to the echo
+		int status;
+	};
+	const Tail tails[] = {
+		{"42", "42 \n", 0},
+		{"-42", "-42 \n", 0},
+		{"42\n", "42 \n", 0},
+		{"42 ", "42 \n", 0},
+		{"42\n\n\n", "42 \n", 0},
+		{"42\r\n", "42 \n", 0},
+		{"42\t \n \r\n", "42 \n", 0},
+		{"-", "", 5},
+		{"+", "", 5},
+		{"4x", "", 5},
+	};
+	for (size_t size : {4096u, 8192u}) {
+		for (const Tail &t : tails) {
+			SCOPED_TRACE(std::to_string(size) + " bytes ending in " + visible(t.in));
+			// Rows of "1" fill the rest, after a blank when an odd
+			// number of bytes is left.
+			std::string tail = t.in;
+			size_t fill = size - tail.size();
+			std::string in = std::string(fill % 2, ' ') + repeat("1\n", fill / 2) + tail;
+			ASSERT_EQ(in.size(), size);
+			Result r = load(fixture("page", in), preload(guard));
+			size_t rows = fill / 2;
+			if (t.status == 0)
+				EXPECT_RUN(r, "", progress(rows + 1) + repeat("1 \n", rows) + t.err, 0);
+			else
+				EXPECT_RUN(r, "", progress(rows) + "ni števila v vrstici " + std::to_string(rows + 1) + "\n", 5);
+		}
+		SCOPED_TRACE(std::to_string(size) + " bytes of white space");
+		Result r = load(fixture("page", repeat(" \n", size / 2)), preload(guard));
+		EXPECT_RUN(r, "", "", 0);
+		r = load(fixture("page", std::string(size, '7')), preload(guard));
+		EXPECT_RUN(r, "", progress(1) + "2147483647 \n", 0);
+	}
+}
+
+// Rows of random values with varied separators, signs and leading zeros; the
+// echo gives back each value. Seed and size are fixed.
+TEST(Gridload, RandomRows)
+{
+	std::mt19937 gen(4);
+	std::uniform_int_distribution<int> value(INT_MIN, INT_MAX), small(-1000, 1000), count(1, 20), pick(0, 9);
+	const char *seps[] = {" ", "\t", "  ", " \t ", "\v", "\f", "\r"};
+	std::string in, echo;
+	const size_t rows = 3000;
+	for (size_t k = 0; k < rows; k++) {
+		if (pick(gen) == 0)
+			in += "\n \n";	// blank lines between rows
+		int n = count(gen);
+		for (int i = 0; i < n; i++) {
+			int v = pick(gen) < 5 ? value(gen) : small(gen);
+			std::string digits = std::to_string(v < 0 ? -static_cast<long long>(v) : v);
+			if (i > 0 && v < 0 && pick(gen) == 0)
+				;	// a minus needs no separator
+			else if (i > 0)
+				in += seps[pick(gen) % 7];
+			in += v < 0 ? "-" : pick(gen) == 0 ? "+" : "";
+			in += std::string(pick(gen) == 0 ? pick(gen) : 0, '0') + digits;
+			echo += std::to_string(v) + " ";
+		}
+		in += "\n";
+		echo += "\n";
+	}
+	Result r = load(fixture("random", in));
+	EXPECT_RUN(r, "", progress(rows) + echo, 0);
+}
+
+TEST(Gridload, Usage)
+{
+	Result r = run(prog, {"gridload"}, bytes(""));
+	EXPECT_RUN(r, "", "uporaba: gridload polje.txt\n", 1);
+	r = run(prog, {"./gl", "a", "b"}, bytes(""));
+	EXPECT_RUN(r, "", "uporaba: ./gl polje.txt\n", 1);
+	r = run(prog, {""}, bytes(""));
+	EXPECT_RUN(r, "", "uporaba:  polje.txt\n", 1);
+	r = run(prog, {}, bytes(""), {.argc0 = true});
+	EXPECT_RUN(r, "", "uporaba: tamvik polje.txt\n", 1);
+}
+
+TEST(Gridload, FileFailures)
+{
+	Result r = load(scratch() + "/does-not-exist");
+	EXPECT_RUN(r, "", "open: No such file or directory\n", 2);
+	r = load(fixture("empty", ""));
+	EXPECT_RUN(r, "", "mmap: Invalid argument\n", 4);
+	r = load(scratch());
+	EXPECT_RUN(r, "", "mmap: No such device\n", 4);
+	r = load("/dev/null");
+	EXPECT_RUN(r, "", "mmap: Invalid argument\n", 4);
+}
+
+// One row of 8 Mi numbers: the 16 MiB file maps within a 32 MiB address
+// space, but its 32 MiB row cannot be had there. The row never ends, so no
+// progress line comes before the message.
+TEST(Gridload, TableOutOfMemory)
+{
+#ifdef ASAN
+	// AddressSanitizer reserves terabytes of shadow memory, so no address
+	// space limit lets it start; its own allocation cap works only in whole
+	// MiB, and its realloc copies every time, so one-entry growth to a MiB
+	// takes minutes there.
+	GTEST_SKIP() << "needs an address space limit, which AddressSanitizer cannot run under";
+#endif
+	std::string path = fixture("row", repeat("1 ", 8u << 20) + "\n");
+	Result r = load(path, {.address_space = 32ul << 20});
+	EXPECT_RUN(r, "", "realloc: Cannot allocate memory\n", 6);
+	// The same file loads without the limit.
+	r = load(path);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err.size(), 14 + (2u << 23) + 1);
+}
+
+TEST(Gridload, FstatFails)
+{
+	std::string so = shim("fstat", fstat_source);
+	if (so.empty())
+		GTEST_SKIP() << "no C compiler (cc) to build the failing-fstat library";
+	Result r = load(fixture("one", "1\n"), preload(so));
+	EXPECT_RUN(r, "", "fstat: Input/output error\n", 3);
+}
+
+} // namespace
