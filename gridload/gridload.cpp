@@ -26,7 +26,8 @@ main(int argc, char *argv[])
 	bool nova = true;	// the next number starts a new row
 	long long z;		// the digits read so far; stops growing past INT_MAX
 	bool m;			// the number has a minus sign
-	int i, j, l;
+	int i, j;		// row and entry in the echo; i is also a line number
+	int l;			// the length of the row being filled
 	int r = 0;
 
 	// The echo writes one short piece per number: one write each would
@@ -126,7 +127,7 @@ main(int argc, char *argv[])
 	if (!nova)
 		fputs("berem vrstico\n", stderr);
 
-	// The echo.
+	// The echo: each number with a blank after it, a line feed per row.
 	for (i = 0; i < vrstic; i++) {
 		for (j = 0; j < dolžine[i]; j++)
 			fprintf(stderr, "%d ", vrstice[i][j]);
