@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -42,57 +41,7 @@ std::string repeat(const std::string &s, size_t n)
 // "berem vrstico\n" once per row.
 std::string progress(size_t rows) { return repeat("berem vrstico\n", rows); }
 
-// A preloaded library built from source with the system's C compiler, so
-// that a failure the system does not give on demand can be had; empty when
-// there is no compiler.
-std::string shim(const std::string &name, const std::string &source)
-{
-	std::string so = scratch() + "/" + name + ".so";
-	std::string cmd = "cc -shared -fPIC -O2 -o '" + so + "' '" + fixture(name + ".c", source) + "' -ldl 2>&1";
-	return std::system(cmd.c_str()) == 0 ? so : "";
-}
-
 Options preload(const std::string &so) { return {.env = {"LD_PRELOAD=" + so}}; }
-
-// Every file is mapped with an inaccessible page right after it, so that a
-// read past the end of the contents faults wherever the mapping lands (the
-// page after it is otherwise often another readable mapping).
-const char guard_source[] = R"(#define _GNU_SOURCE
-#include <dlfcn.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-void *
-mmap(void *addr, size_t len, int prot, int flags, int fd, off_t off)
-{
-	void *(*real)(void *, size_t, int, int, int, off_t);
-	size_t pg = (size_t)sysconf(_SC_PAGESIZE), span;
-	char *p;
-
-	*(void **)&real = dlsym(RTLD_NEXT, "mmap");
-	if (fd < 0 || addr != NULL || len == 0)
-		return real(addr, len, prot, flags, fd, off);
-	span = (len + pg - 1) / pg * pg;
-	p = real(NULL, span + pg, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-	if (p == MAP_FAILED)
-		return p;
-	return real(p, len, prot, flags | MAP_FIXED, fd, off);
-}
-)";
-
-// fstat fails as on a file system that cannot read the file's inode.
-const char fstat_source[] = R"(#include <errno.h>
-#include <sys/stat.h>
-
-int
-fstat(int fd, struct stat *st)
-{
-	(void)fd;
-	(void)st;
-	errno = EIO;
-	return -1;
-}
-)";
 
 struct Case {
 	const char *name;
@@ -170,9 +119,7 @@ TEST(Gridload, NoNumber)
 // sign, and nothing past the end may be read.
 TEST(Gridload, PageSizedFiles)
 {
-	std::string guard = shim("guard", guard_source);
-	if (guard.empty())
-		GTEST_SKIP() << "no C compiler (cc) to build the guard-page library";
+	const std::string guard = GUARDPAGE_SHIM;
 	struct Tail {
 		const char *in;
 		std::string err;	// what the last row adds to the echo
@@ -292,10 +239,7 @@ TEST(Gridload, TableOutOfMemory)
 
 TEST(Gridload, FstatFails)
 {
-	std::string so = shim("fstat", fstat_source);
-	if (so.empty())
-		GTEST_SKIP() << "no C compiler (cc) to build the failing-fstat library";
-	Result r = load(fixture("one", "1\n"), preload(so));
+	Result r = load(fixture("one", "1\n"), preload(FAILFSTAT_SHIM));
 	EXPECT_RUN(r, "", "fstat: Input/output error\n", 3);
 }
 
