@@ -112,6 +112,9 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 		infd = inpipe[0];
 		if (in.kind == Stdin::EmptyNonblock)
 			nonblocking(inpipe[0]);
+		if (in.kind == Stdin::EmptyNonblock && !in.data.empty() &&
+		    write(inpipe[1], in.data.data(), in.data.size()) != static_cast<ssize_t>(in.data.size()))
+			fail("write nonblock");
 		break;
 	case Stdin::File:
 		infd = open(fixture("stdin." + std::to_string(counter++), in.data).c_str(), O_RDONLY);

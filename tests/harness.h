@@ -23,6 +23,9 @@ inline Stdin file(std::string s) { return {Stdin::File, std::move(s)}; }
 inline Stdin path(std::string s) { return {Stdin::Path, std::move(s)}; }
 inline const Stdin closed{Stdin::Closed, ""};
 inline const Stdin nonblock{Stdin::EmptyNonblock, ""};
+// The same non-blocking pipe already holding s (at most a pipe's 64 KiB):
+// reads deliver s, then fail as on the empty one.
+inline Stdin nonblock_bytes(std::string s) { return {Stdin::EmptyNonblock, std::move(s)}; }
 
 // Where standard output goes.
 struct Stdout {
