@@ -1,3 +1,272 @@
+// wordmask, run as a user runs it: bytes in, exact bytes out, exit status.
 #include "harness.h"
+
 #include <gtest/gtest.h>
-TEST(Stub, Nothing) {}
+
+#include <random>
+#include <string>
+
+namespace {
+
+const std::string prog = PROGRAM;
+
+using namespace std::string_literals;	// "a\0c"s keeps its NUL
+
+struct Case {
+	const char *name;
+	std::string pattern, in, out;
+};
+
+// Each row runs with the list through a pipe and as a regular file.
+void check(const Case &c)
+{
+	SCOPED_TRACE(c.name);
+	Result r = run(prog, {"wordmask", c.pattern}, bytes(c.in));
+	EXPECT_RUN(r, c.out, "", 0);
+	r = run(prog, {"wordmask", c.pattern}, file(c.in));
+	EXPECT_RUN(r, c.out, "", 0);
+}
+
+TEST(Wordmask, MatchesWholeLines)
+{
+	const Case cases[] = {
+		{"worked example", "a*c", "abc\nac\nabcd\nABC\naxc\n", "abc\naxc\n"},
+		{"literal pattern writes the equal lines", "abc", "abc\nab\nabd\nabc\n\nabcabc\nabc\n",
+		 "abc\nabc\nabc\n"},
+		{"wildcard never matches the line feed", "ab*", "ab\nabx\n", "abx\n"},
+		{"lone wildcard", "*", "\n\nx\nxy\n*\n", "x\n*\n"},
+		{"empty input", "abc", "", ""},
+		{"empty pattern matches empty lines", "", "\n\na\n\r\n\n", "\n\n\n"},
+		{"empty pattern, no empty line", "", "a\nbc\n", ""},
+		{"empty pattern, empty input", "", "", ""},
+		{"pattern with a line feed", "a\nb", "a\nb\na\n", ""},
+		{"other bytes are literal", "a.c", "abc\na.c\n", "a.c\n"},
+		{"anchors are literal", "^a$", "a\n^a$\n", "^a$\n"},
+		{"backslash is no escape", "\\*", "\\x\n\\*\nx*\n", "\\x\n\\*\n"},
+
+		{"last line without line feed", "abc", "abc", ""},
+		{"unterminated last line after a match", "abc", "abc\nabc", "abc\n"},
+		{"unterminated short last line", "ab", "a", ""},
+		{"unterminated long last line", "ab", "abcd", ""},
+		{"unterminated line, empty pattern", "", "x", ""},
+
+		// Whole lines only: a line longer than the pattern never matches,
+		// whatever its tail holds.
+		{"tail of a longer line", "ab", "xyzab\n", ""},
+		{"tail of a line three reads long", "ab", "xxxxxxxab\n", ""},
+		{"l + 1 bytes before the line feed", "ab", "abc\nab\n", "ab\n"},
+		{"l + 1 bytes, empty pattern", "", "a\n\n", "\n"},
+		{"long wildcard pattern", std::string(100, '*'),
+		 std::string(99, 'x') + "\n" + std::string(100, 'x') + "\n" + std::string(101, 'x') + "\n",
+		 std::string(100, 'x') + "\n"},
+
+		// A NUL byte is an ordinary byte: the wildcard takes it, and a
+		// matching line is written whole.
+		{"NUL in a matching line", "a*c", "a\0c\n"s, "a\0c\n"s},
+		{"matching lines with NUL stay apart", "**c", "a\0c\nx\0c\n"s, "a\0c\nx\0c\n"s},
+		{"NUL before the line feed", "ab*", "ab\0\nab\n"s, "ab\0\n"s},
+		{"NUL in a short line", "a**", "a\0\nabc\n"s, "abc\n"},
+		{"NUL in a long line", "ab", "\0\0\0\0ab\nab\n"s, "ab\n"},
+		{"NUL is not the wildcard", "a*c", "a\0c\nabc\n"s, "a\0c\nabc\n"s},
+
+		{"two-byte letter needs two wildcards", "**as", "čas\nkas\n", "čas\n"},
+		{"one wildcard takes one byte", "*as", "čas\nkas\n", "kas\n"},
+		{"two-byte letter in the pattern", "čas", "čas\ncas\nčaš\n", "čas\n"},
+		{"byte above 0x7f", "a*", "a\xff\n\xff\n", "a\xff\n"},
+
+		{"CRLF line is one byte longer", "abc", "abc\r\nabc\n", "abc\n"},
+		{"wildcard takes the carriage return", "abc*", "abc\r\nabcd\nabc\n", "abc\r\nabcd\n"},
+		{"carriage return in the pattern", "abc\r", "abc\r\nabcd\n", "abc\r\n"},
+		{"carriage return inside a line", "a*c", "a\rc\n", "a\rc\n"},
+	};
+	for (const Case &c : cases)
+		check(c);
+}
+
+// The rest of a long line is read away in blocks of 65535 bytes; a line
+// that ends just before, at or after a block's end leaves the next line
+// whole. Each long line ends in the pattern.
+TEST(Wordmask, LongLines)
+{
+	for (size_t n : {3, 65532, 65533, 65534, 65535, 131068, 131069, 131070, 200000}) {
+		std::string name = std::to_string(n) + " bytes before the tail";
+		Case c = {name.c_str(), "ab", "ab\n" + std::string(n, 'x') + "ab\nab\n", "ab\nab\n"};
+		check(c);
+	}
+	check({"unterminated long last line", "ab", "ab\n" + std::string(70000, 'x') + "ab", "ab\n"});
+}
+
+// The line is read away, never held: 100 MB pass through well under 32 MiB
+// of address space. A sanitizer's shadow memory needs far more, so there
+// the limit is left off.
+TEST(Wordmask, HundredMegabyteLine)
+{
+	Options o;
+#ifndef __SANITIZE_ADDRESS__
+	o.address_space = 32ul << 20;
+#endif
+	Result r = run(prog, {"wordmask", "a"}, bytes(std::string(100000000, 'a') + "\na\n"), o);
+	EXPECT_RUN(r, "a\n", "", 0);
+}
+
+// A directory on standard input makes any read fail loudly: a usage error
+// reads nothing.
+TEST(Wordmask, Usage)
+{
+	const struct {
+		std::vector<std::string> argv;
+		std::string err;
+	} cases[] = {
+		{{"wordmask"}, "uporaba: wordmask vzorec < slovar.txt\n"},
+		{{"./bin/wordmask", "a", "b"}, "uporaba: ./bin/wordmask vzorec < slovar.txt\n"},
+		{{"wm", "a", "b", "c"}, "uporaba: wm vzorec < slovar.txt\n"},
+		{{""}, "uporaba:  vzorec < slovar.txt\n"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.err);
+		Result r = run(prog, c.argv, path("/"));
+		EXPECT_RUN(r, "", c.err, 1);
+	}
+	Result r = run(prog, {}, path("/"), {.argc0 = true});
+	EXPECT_RUN(r, "", "uporaba: tamvik vzorec < slovar.txt\n", 1);
+}
+
+// Every read fails: after a few retries the failure is reported. Lines
+// written before it stay written; a piece cut short by the failure is not
+// compared (with "ab*" the cut "ab" would meet the "\n" left by "abc\n").
+TEST(Wordmask, ReadFailures)
+{
+	const std::string eagain = "fgets: Resource temporarily unavailable\n";
+	const struct {
+		const char *name;
+		std::string pattern;
+		Stdin in;
+		std::string out, err;
+	} cases[] = {
+		{"directory", "a", path("/"), "", "fgets: Is a directory\n"},
+		{"closed", "a", closed, "", "fgets: Bad file descriptor\n"},
+		{"empty non-blocking pipe", "a", nonblock, "", eagain},
+		{"after matches", "abc", nonblock_bytes("abc\nx\nabc\n"), "abc\nabc\n", eagain},
+		{"cut piece", "ab*", nonblock_bytes("abc\nab"), "abc\n", eagain},
+		{"cut long line", "ab", nonblock_bytes("ab\nxxxxxxab"), "ab\n", eagain},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Result r = run(prog, {"wordmask", c.pattern}, c.in);
+		EXPECT_RUN(r, c.out, c.err, 2);
+	}
+}
+
+// Small output fails when it is flushed at the end, large output while it
+// is written.
+TEST(Wordmask, WriteFailures)
+{
+	std::string many;
+	for (int k = 0; k < 100000; k++)
+		many += "abc\n";
+	const struct {
+		const char *name;
+		Stdout::Kind out;	// to /dev/full when a Path
+		std::string in, err;
+		int status;
+	} cases[] = {
+		{"full, small", Stdout::Path, "abc\n", "fclose: No space left on device\n", 3},
+		{"full, large", Stdout::Path, many, "fwrite: No space left on device\n", 3},
+		{"full, nothing to write", Stdout::Path, "x\n", "", 0},
+		{"closed, small", Stdout::Closed, "abc\n", "fclose: Bad file descriptor\n", 3},
+		{"closed, large", Stdout::Closed, many, "fwrite: Bad file descriptor\n", 3},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Stdout out{c.out, c.out == Stdout::Path ? "/dev/full" : ""};
+		Result r = run(prog, {"wordmask", "abc"}, bytes(c.in), {.out = out});
+		EXPECT_RUN(r, "", c.err, c.status);
+	}
+}
+
+// A reader that has gone: killed by SIGPIPE as any filter is, or, with the
+// signal ignored, a quiet status 3.
+TEST(Wordmask, ReaderGone)
+{
+	std::string many;
+	for (int k = 0; k < 100000; k++)
+		many += "abc\n";
+	const Stdout widowed{Stdout::Widowed, ""};
+	for (bool ignored : {false, true}) {
+		SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE at its default");
+		for (const std::string &in : {"abc\n"s, many}) {
+			Result r = run(prog, {"wordmask", "abc"}, bytes(in), {.out = widowed, .sigpipe_ignored = ignored});
+			EXPECT_RUN(r, "", "", ignored ? 3 : 128 + 13);
+		}
+		Result r = run(prog, {"wordmask", "abc"}, bytes("x\n"), {.out = widowed, .sigpipe_ignored = ignored});
+		EXPECT_RUN(r, "", "", 0);
+	}
+}
+
+// wordmask P prints what LC_ALL=C grep -ax R prints, R being P with "*" as
+// "." and every other byte literal, on lists whose last line ends with a
+// line feed.
+TEST(Wordmask, AgreesWithGrep)
+{
+	const std::string alphabet = "ab*.[]\\^$\r\xc4\x8d\x80 ";
+	std::mt19937 rng(20241220);
+	auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+	auto byte = [&] { return alphabet[pick(alphabet.size())]; };
+
+	// grep must see bytes, not UTF-8 characters, or the oracle is wrong.
+	Result sane = run("/bin/grep", {"grep", "-ax", "-e", "."}, file("\xc4\x8d\n\x80\n"), {.env = {"LC_ALL=C"}});
+	ASSERT_EQ(visible(sane.out), visible("\x80\n"));
+
+	for (int t = 0; t < 150; t++) {
+		std::string p, re, in;
+		size_t l = pick(6);
+		for (size_t k = 0; k < l; k++) {
+			// Wildcards and a's come often, so lines match often.
+			char c = pick(3) == 0 ? '*' : pick(2) == 0 ? 'a' : byte();
+			p += c;
+			if (c == '*')
+				re += '.';
+			else if (std::string(".[]\\*^$").find(c) != std::string::npos)
+				re += "\\"s + c;
+			else
+				re += c;
+		}
+		for (int k = 0, lines = 1 + static_cast<int>(pick(60)); k < lines; k++) {
+			std::string w;
+			switch (pick(4)) {
+			case 0:		// random, as long as the pattern give or take two
+				for (size_t m = pick(l + 3) + (l > 2 ? l - 2 : 0); m > 0; m--)
+					w += byte();
+				break;
+			case 1:		// the pattern with its wildcards filled in
+				for (char c : p)
+					w += c == '*' ? byte() : c;
+				break;
+			case 2:		// the same with a byte dropped, added or changed
+				for (char c : p)
+					w += c == '*' ? byte() : c;
+				if (!w.empty() && pick(3) == 0)
+					w.erase(pick(w.size()), 1);
+				else if (pick(2) == 0)
+					w.insert(pick(w.size() + 1), 1, byte());
+				else if (!w.empty())
+					w[pick(w.size())] = byte();
+				break;
+			case 3:		// a longer line that ends in a match
+				w = std::string(pick(20) == 0 ? 70000 : 1 + pick(100), byte());
+				for (char c : p)
+					w += c == '*' ? byte() : c;
+				break;
+			}
+			in += w + "\n";
+		}
+		SCOPED_TRACE("pattern " + visible(p) + ", run " + std::to_string(t));
+		Result g = run("/bin/grep", {"grep", "-ax", "-e", re}, file(in), {.env = {"LC_ALL=C"}});
+		ASSERT_EQ(g.err, "");
+		ASSERT_TRUE(g.status == 0 || g.status == 1) << g.status;
+		Result r = run(prog, {"wordmask", p}, file(in));
+		EXPECT_RUN(r, g.out, "", 0);
+	}
+}
+
+} // namespace
