@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@ int
 main(int argc, char *argv[])
 {
 	char e[1 << 16];	// buffer for standard error
+	char o[1 << 16];	// the echo, made here a block at a time
 	int fd;			// the input file
 	struct stat statbuf;	// its status: only the size is used
 	char *vhod;		// the whole contents, mapped read-only
@@ -27,7 +29,7 @@ main(int argc, char *argv[])
 	long long z;		// the digits read so far; stops growing past INT_MAX
 	bool m;			// the number has a minus sign
 	int i, j;		// row and entry in the echo; i is also a line number
-	int l;			// the length of the row being filled
+	int l;			// the length of the row being filled; in the echo, the bytes in o
 	int r = 0;
 
 	// The echo writes one short piece per number: one write each would
@@ -119,20 +121,33 @@ main(int argc, char *argv[])
 		dolžine[vrstic - 1] = l + 1;
 
 		if (c == konec || *c == '\n') {
-			fputs("berem vrstico\n", stderr);
+			fputs_unlocked("berem vrstico\n", stderr);
 			nova = true;
 		}
 	}
 	// The contents ended in white space after a number: that row is done.
 	if (!nova)
-		fputs("berem vrstico\n", stderr);
+		fputs_unlocked("berem vrstico\n", stderr);
 
-	// The echo: each number with a blank after it, a line feed per row.
-	for (i = 0; i < vrstic; i++) {
-		for (j = 0; j < dolžine[i]; j++)
-			fprintf(stderr, "%d ", vrstice[i][j]);
-		fputc('\n', stderr);
+	// The echo: each number with a blank after it ("%d "), a line feed
+	// per row. The bytes are made in o by to_chars, which writes what
+	// "%d" writes, and handed to the stream a block at a time.
+	for (i = 0, l = 0; i < vrstic; i++) {
+		for (j = 0; j < dolžine[i]; j++) {
+			if (l > static_cast<int>(sizeof o) - 16) {
+				fwrite_unlocked(o, 1, static_cast<size_t>(l), stderr);
+				l = 0;
+			}
+			l = static_cast<int>(std::to_chars(o + l, o + sizeof o, vrstice[i][j]).ptr - o);
+			o[l++] = ' ';
+		}
+		if (l > static_cast<int>(sizeof o) - 16) {
+			fwrite_unlocked(o, 1, static_cast<size_t>(l), stderr);
+			l = 0;
+		}
+		o[l++] = '\n';
 	}
+	fwrite_unlocked(o, 1, static_cast<size_t>(l), stderr);
 
 	munmap(vhod, statbuf.st_size);
 	fflush(stderr);
