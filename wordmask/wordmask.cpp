@@ -3,6 +3,7 @@
 // feed; every other byte stands for itself.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -17,13 +18,19 @@ main(int argc, char *argv[])
 	char *d;		// where the next read goes: buf or ostanek
 	int n;			// the limit of that read, its NUL included
 	int i;			// the place being compared
-	int j;			// failed reads in a row
+	int j;			// failed reads in a row; bytes skipped one by one
+	int k;			// a byte skipped
 
 	if (argc != 2) {
 		fprintf(stderr, "uporaba: %s vzorec < slovar.txt\n",
 		    argv[0] != nullptr ? argv[0] : "tamvik");
 		return 1;
 	}
+
+	// Long lines are read away through the stream: a larger buffer than
+	// the default page makes that one system call per 256 KiB. It is
+	// held until exit, as the stream is.
+	setvbuf(stdin, static_cast<char *>(malloc(1 << 18)), _IOFBF, 1 << 18);
 
 	// Linux limits one argument to 128 KiB, so l + 2 fits an int.
 	vzorec = argv[1];
@@ -39,7 +46,7 @@ main(int argc, char *argv[])
 
 		// A read that delivers nothing before the end of input has
 		// failed; it is made again a few times, then reported.
-		for (j = 0; fgets(d, n, stdin) == nullptr && !feof(stdin); j++) {
+		for (j = 0; fgets_unlocked(d, n, stdin) == nullptr && !feof_unlocked(stdin); j++) {
 			if (j == 3) {
 				perror("fgets");
 				return 2;
@@ -48,12 +55,12 @@ main(int argc, char *argv[])
 		}
 		// A read that set the end-of-input mark delivered at most an
 		// unterminated last line, which never matches.
-		if (feof(stdin))
+		if (feof_unlocked(stdin))
 			break;
 		// A read that failed after delivering some bytes (a non-blocking
 		// input ran dry) may have cut its piece short, and what follows
 		// the piece in the buffer is left from an earlier line.
-		if (ferror(stdin)) {
+		if (ferror_unlocked(stdin)) {
 			perror("fgets");
 			return 2;
 		}
@@ -68,14 +75,26 @@ main(int argc, char *argv[])
 			;
 		if (i == l && buf[l] == '\n') {
 			// The whole line, NUL bytes and line feed included.
-			if (fwrite(buf.data(), l + 1, 1, stdout) != 1) {
+			if (fwrite_unlocked(buf.data(), l + 1, 1, stdout) != 1) {
 				// A reader that has gone ends a filter quietly.
 				if (errno != EPIPE)
 					perror("fwrite");
 				return 3;
 			}
 		} else {
-			dolga = memchr(&buf[i], '\n', l + 1 - i) == nullptr;
+			// The piece's line feed, if it has one, is the first at or
+			// after i: what follows it in buf is left from before.
+			for (; i <= l && buf[i] != '\n'; i++)
+				;
+			if (i <= l)
+				continue;
+			// The line is longer than the pattern. A short rest is
+			// taken byte by byte from the stream's buffer, which costs
+			// less than a read; a long one is read away in blocks. A
+			// failure or the end of input here shows at the next read.
+			for (j = 0; j < 64 && (k = getc_unlocked(stdin)) != '\n' && k != EOF; j++)
+				;
+			dolga = j == 64;
 		}
 	}
 
