@@ -88,12 +88,15 @@ TEST(Wordmask, MatchesWholeLines)
 // whole. Each long line ends in the pattern.
 TEST(Wordmask, LongLines)
 {
-	for (size_t n : {3, 65532, 65533, 65534, 65535, 131068, 131069, 131070, 200000}) {
+	// A short rest is skipped byte by byte and a longer one in blocks:
+	// lengths around both switches.
+	for (size_t n : {3, 60, 61, 62, 63, 64, 65, 66, 67, 68, 65532, 65533, 65534, 65535, 131068, 131069, 131070, 200000}) {
 		std::string name = std::to_string(n) + " bytes before the tail";
 		Case c = {name.c_str(), "ab", "ab\n" + std::string(n, 'x') + "ab\nab\n", "ab\nab\n"};
 		check(c);
 	}
 	check({"unterminated long last line", "ab", "ab\n" + std::string(70000, 'x') + "ab", "ab\n"});
+	check({"unterminated short last line", "ab", "ab\n" + std::string(10, 'x') + "ab", "ab\n"});
 }
 
 // The line is read away, never held: 100 MB pass through well under 32 MiB
