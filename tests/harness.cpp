@@ -1,7 +1,9 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,6 +19,12 @@
 extern char **environ;
 
 const std::string argc0_shim = ARGC0_SHIM;
+
+bool under_valgrind()
+{
+	const char *v = std::getenv("HARNESS_VALGRIND");
+	return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
+}
 
 namespace {
 
@@ -51,6 +59,41 @@ struct Scratch {
 			std::fprintf(stderr, "could not remove %s\n", dir.c_str());
 	}
 };
+
+// Turns a run of exe into one of valgrind's memcheck on exe. Leaks are no
+// errors: the programs keep what they hold until they exit. The argv[0] the
+// test asked for is put back by a preloaded library, added to any other.
+void valgrind(std::string &exe, std::vector<std::string> &argv, std::vector<std::string> &env)
+{
+	std::string vg = "/usr/bin/valgrind";
+	const char *p = std::getenv("PATH");
+	for (std::string dirs = p != nullptr ? p : ""; !dirs.empty();) {
+		size_t k = dirs.find(':');
+		std::string d = dirs.substr(0, k);
+		dirs = k == std::string::npos ? "" : dirs.substr(k + 1);
+		if (!d.empty() && access((d + "/valgrind").c_str(), X_OK) == 0) {
+			vg = d + "/valgrind";
+			break;
+		}
+	}
+	std::vector<std::string> a = {"valgrind", "--error-exitcode=99", "--leak-check=no", "-q", exe};
+	if (!argv.empty()) {
+		a.insert(a.end(), argv.begin() + 1, argv.end());
+		env.push_back("HARNESS_ARGV0=" + argv[0]);
+	}
+	std::string preload;
+	for (auto e = env.begin(); e != env.end();) {
+		if (e->rfind("LD_PRELOAD=", 0) == 0) {
+			preload += e->substr(11) + ":";
+			e = env.erase(e);
+		} else {
+			++e;
+		}
+	}
+	env.push_back("LD_PRELOAD=" + preload + ARGV0_SHIM);
+	exe = vg;
+	argv = a;
+}
 
 } // namespace
 
@@ -163,7 +206,22 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 		// A sanitizer runtime insists on being loaded first otherwise.
 		envs.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
 	}
+	std::string path = exe;
 	std::vector<std::string> args = argv;
+	// Two kinds of run go without valgrind: a program started with the
+	// empty argument vector under it ends with status 0 before its main
+	// runs, and valgrind needs far more address space than a limit allows.
+	if (under_valgrind() && !opt.argc0 && opt.address_space == 0 && exe.rfind(BUILD_DIR "/", 0) == 0)
+		valgrind(path, args, envs);
+	uid_t uid = 0;
+	gid_t gid = 0;
+	if (!opt.user.empty() && geteuid() == 0) {
+		const passwd *pw = getpwnam(opt.user.c_str());
+		if (pw == nullptr)
+			throw std::runtime_error("no user " + opt.user);
+		uid = pw->pw_uid;
+		gid = pw->pw_gid;
+	}
 	std::vector<char *> cargv, cenv;
 	for (std::string &a : args)
 		cargv.push_back(a.data());
@@ -195,8 +253,10 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 			if (setrlimit(RLIMIT_AS, &rl) == -1)
 				_exit(125);
 		}
+		if (uid != 0 && (setgroups(0, nullptr) == -1 || setgid(gid) == -1 || setuid(uid) == -1))
+			_exit(125);
 		// argv[0] of the program is what the test named, not its path.
-		execve(exe.c_str(), cargv.data(), cenv.data());
+		execve(path.c_str(), cargv.data(), cenv.data());
 		_exit(126);
 	}
 

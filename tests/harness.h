@@ -47,6 +47,7 @@ struct Options {
 	std::vector<std::string> env;		// extra NAME=value entries
 	unsigned long address_space = 0;	// RLIMIT_AS in bytes, 0 for none
 	bool sigpipe_ignored = false;		// start with SIGPIPE ignored
+	std::string user;			// when run as root, run as this user
 };
 
 struct Result {
@@ -70,6 +71,15 @@ std::string fixture(const std::string &name, const std::string &data);
 
 // The library that starts a program with argc 0 (see argc0.c).
 extern const std::string argc0_shim;
+
+// With HARNESS_VALGRIND set (to anything but empty or 0), run() starts the
+// programs built in this tree under valgrind's memcheck, whose errors end
+// them with status 99 and a report on standard error; the system's tools
+// that tests use as oracles run as they are. The argument vector the program
+// sees stays the one asked for (see argv0.c). Runs with .argc0 or
+// .address_space set go without valgrind: it cannot start a program with an
+// empty vector, nor within a small address space.
+bool under_valgrind();
 
 // Compares one run with what was expected, stream by stream, showing both.
 #define EXPECT_RUN(r, eout, eerr, estatus)                      \
