@@ -42,8 +42,9 @@ main(int argc, char *argv[])
 		return 1;
 	}
 
-	// Acquire the input: the whole file, mapped.
-	if ((fd = open(argv[1], O_RDONLY)) == -1) {
+	// Acquire the input: the whole file, mapped. A FIFO cannot be mapped:
+	// without O_NONBLOCK its open would wait for a writer first.
+	if ((fd = open(argv[1], O_RDONLY | O_NONBLOCK)) == -1) {
 		perror("open");
 		fflush(stderr);
 		return 2;
