@@ -1,0 +1,110 @@
+// Faults of the environment that the programs' own suites leave out: halfsum
+// with a reader that has gone or input that runs dry midway, gridload with
+// its standard streams broken and on files that cannot be mapped or read.
+#include "harness.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string halfsum = HALFSUM;
+const std::string gridload = GRIDLOAD;
+
+// gridload never frees its table (the exit releases it): no leak check.
+const std::string noleaks = "ASAN_OPTIONS=detect_leaks=0";
+
+// The total is written last: a reader that has gone kills halfsum with
+// SIGPIPE after its traces, or, with the signal ignored, fails the close.
+TEST(Faults, HalfsumReaderGone)
+{
+	const Stdout widowed{Stdout::Widowed, ""};
+	Result r = run(halfsum, {"halfsum"}, bytes("h\nS\n"), {.out = widowed});
+	EXPECT_RUN(r, "", "sadi, 2, 0.500000\n", 128 + 13);
+	r = run(halfsum, {"halfsum"}, bytes("h\nS\n"), {.out = widowed, .sigpipe_ignored = true});
+	EXPECT_RUN(r, "", "sadi, 2, 0.500000\nfclose: Broken pipe\n", 3);
+}
+
+// A non-blocking input that runs dry after some rows: the traces of the rows
+// read stay, the failure ends the run, and no total is written.
+TEST(Faults, HalfsumInputRunsDry)
+{
+	Result r = run(halfsum, {"halfsum"}, nonblock_bytes("h\nS\n.S\n"));
+	EXPECT_RUN(r, "", "sadi, 2, 0.500000\nsadi, 4, 0.750000\nfgets: Resource temporarily unavailable\n", 2);
+	r = run(halfsum, {"halfsum"}, nonblock_bytes("h\nS"));
+	EXPECT_RUN(r, "", "sadi, 2, 0.500000\nfgets: Resource temporarily unavailable\n", 2);
+}
+
+// gridload reads neither standard input nor writes standard output, so no
+// state of them changes its run. With descriptors 0 and 1 closed, the file
+// is opened as one of them.
+TEST(Faults, GridloadIgnoresBrokenStreams)
+{
+	const std::string grid = fixture("grid", "1 2\n-3\n");
+	const std::string echo = "berem vrstico\nberem vrstico\n1 2 \n-3 \n";
+	const struct {
+		const char *name;
+		Stdin in;
+	} ins[] = {{"stdin closed", closed}, {"stdin a directory", path("/")}, {"stdin empty non-blocking", nonblock}};
+	const struct {
+		const char *name;
+		Stdout out;
+	} outs[] = {
+		{"stdout captured", capture},
+		{"stdout closed", {Stdout::Closed, ""}},
+		{"stdout /dev/full", {Stdout::Path, "/dev/full"}},
+		{"stdout reader gone", {Stdout::Widowed, ""}},
+	};
+	for (const auto &i : ins)
+		for (const auto &o : outs) {
+			SCOPED_TRACE(std::string(i.name) + ", " + o.name);
+			Result r = run(gridload, {"gridload", grid}, i.in, {.out = o.out, .env = {noleaks}});
+			EXPECT_RUN(r, "", echo, 0);
+		}
+}
+
+// A FIFO cannot be mapped, and it reports no size: the mapping of its zero
+// bytes fails. Its open does not wait for a writer, with one or without.
+TEST(Faults, GridloadFifo)
+{
+	const std::string fifo = scratch() + "/fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	Result r = run(gridload, {"gridload", fifo}, closed, {.env = {noleaks}});
+	EXPECT_RUN(r, "", "mmap: Invalid argument\n", 4);
+
+	// A writer that has already put a row into it.
+	int w = open(fifo.c_str(), O_RDWR);
+	ASSERT_NE(w, -1);
+	ASSERT_EQ(write(w, "1\n", 2), 2);
+	r = run(gridload, {"gridload", fifo}, closed, {.env = {noleaks}});
+	EXPECT_RUN(r, "", "mmap: Invalid argument\n", 4);
+	close(w);
+}
+
+// A file without read permission fails to open. Root reads any file, so as
+// root the program runs as the user nobody; the readable file beside it
+// shows that this user reaches the directory.
+TEST(Faults, GridloadUnreadableFile)
+{
+	const std::string user = geteuid() == 0 ? "nobody" : "";
+	if (geteuid() == 0 && getpwnam("nobody") == nullptr)
+		GTEST_SKIP() << "running as root, and there is no user nobody to run as";
+	ASSERT_EQ(chmod(scratch().c_str(), 0711), 0);
+	const std::string readable = fixture("readable", "5\n");
+	const std::string locked = fixture("locked", "5\n");
+	ASSERT_EQ(chmod(readable.c_str(), 0644), 0);
+	ASSERT_EQ(chmod(locked.c_str(), 0200), 0);
+
+	Result r = run(gridload, {"gridload", readable}, closed, {.env = {noleaks}, .user = user});
+	EXPECT_RUN(r, "", "berem vrstico\n5 \n", 0);
+	r = run(gridload, {"gridload", locked}, closed, {.env = {noleaks}, .user = user});
+	EXPECT_RUN(r, "", "open: Permission denied\n", 2);
+}
+
+} // namespace
