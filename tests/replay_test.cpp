@@ -1,0 +1,134 @@
+// Replays the fuzz corpus (fuzz/corpus) through all three programs: halfsum
+// and wordmask read each file as standard input, wordmask with each pattern
+// the campaign used, gridload maps it. Under the sanitizer build a report
+// fails the run; in every build each ends with a status it documents and
+// writes what its format allows, and wordmask writes what grep writes.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string halfsum = HALFSUM;
+const std::string wordmask = WORDMASK;
+const std::string gridload = GRIDLOAD;
+
+std::vector<std::string> corpus()
+{
+	std::vector<std::string> v;
+	for (const auto &e : std::filesystem::recursive_directory_iterator(CORPUS))
+		if (e.is_regular_file())
+			v.push_back(e.path().string());
+	std::sort(v.begin(), v.end());
+	return v;
+}
+
+std::string contents(const std::string &path)
+{
+	std::ifstream f(path, std::ios::binary);
+	return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> lines(const std::string &s)
+{
+	std::vector<std::string> v;
+	std::istringstream in(s);
+	for (std::string l; std::getline(in, l);)
+		v.push_back(l);
+	return v;
+}
+
+// What AddressSanitizer and UndefinedBehaviorSanitizer write when they find
+// something.
+void no_report(const Result &r)
+{
+	EXPECT_EQ(r.err.find("ERROR: AddressSanitizer"), std::string::npos) << r.err;
+	EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+}
+
+TEST(Replay, CorpusIsThere)
+{
+	EXPECT_GE(corpus().size(), 10u);
+}
+
+// One total on standard output, one trace line per mark on standard error.
+TEST(Replay, Halfsum)
+{
+	for (const std::string &f : corpus()) {
+		SCOPED_TRACE(f);
+		Result r = run(halfsum, {"halfsum"}, path(f));
+		no_report(r);
+		EXPECT_EQ(r.status, 0);
+		EXPECT_TRUE(r.out.size() >= 2 && r.out.back() == '\n' &&
+			    r.out.find_first_not_of("0123456789") == r.out.size() - 1) << visible(r.out);
+		for (const std::string &l : lines(r.err))
+			EXPECT_EQ(l.rfind("sadi, ", 0), 0u) << visible(l);
+	}
+}
+
+class ReplayWordmask : public testing::TestWithParam<const char *> {};
+
+// wordmask P writes what LC_ALL=C grep -ax R writes, R being P with "*" as
+// "." and no other special byte in these patterns, on the contents up to
+// their last line feed: an unterminated last line is never written.
+TEST_P(ReplayWordmask, AgreesWithGrep)
+{
+	const std::string p = GetParam();
+	std::string re = p;
+	std::replace(re.begin(), re.end(), '*', '.');
+	for (const std::string &f : corpus()) {
+		SCOPED_TRACE(f);
+		Result r = run(wordmask, {"wordmask", p}, path(f));
+		no_report(r);
+		std::string in = contents(f);
+		in.erase(in.rfind('\n') == std::string::npos ? 0 : in.rfind('\n') + 1);
+		Result g = run("/bin/grep", {"grep", "-ax", "-e", re}, file(in), {.env = {"LC_ALL=C"}});
+		ASSERT_TRUE(g.status == 0 || g.status == 1) << g.err;
+		EXPECT_RUN(r, g.out, "", 0);
+	}
+}
+
+// The patterns of the campaign: empty, all "*", mixed, the two bytes of a
+// letter as two "*", and a two-byte letter ("ž") itself.
+const char *const patterns[] = {"", "***", "a*c*", "mre**a", "\xc5\xbe*"};
+
+std::string pattern_name(const testing::TestParamInfo<const char *> &i)
+{
+	const char *const names[] = {"empty", "stars", "mixed", "utf8", "letter"};
+	return names[i.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, ReplayWordmask, testing::ValuesIn(patterns), pattern_name);
+
+// A progress line per row and the echo of as many rows, or the line where no
+// number starts. The table never runs out of memory on these small files.
+TEST(Replay, Gridload)
+{
+	for (const std::string &f : corpus()) {
+		SCOPED_TRACE(f);
+		Result r = run(gridload, {"gridload", f}, closed, {.env = {"ASAN_OPTIONS=detect_leaks=0"}});
+		no_report(r);
+		EXPECT_EQ(r.out, "");
+		std::vector<std::string> v = lines(r.err);
+		size_t rows = 0;
+		while (rows < v.size() && v[rows] == "berem vrstico")
+			rows++;
+		if (r.status == 0) {
+			EXPECT_EQ(v.size(), 2 * rows) << visible(r.err);
+		} else {
+			EXPECT_EQ(r.status, 5);
+			EXPECT_EQ(v.size(), rows + 1) << visible(r.err);
+			EXPECT_EQ(v.back().rfind("ni števila v vrstici ", 0), 0u) << visible(r.err);
+		}
+	}
+}
+
+} // namespace
