@@ -101,6 +101,10 @@ main(int argc, char *argv[])
 			if (vrstic == INT_MAX ||
 			    (vrstice = static_cast<int **>(realloc(vrstice, (vrstic + 1ul) * sizeof *vrstice))) == nullptr ||
 			    (dolžine = static_cast<int *>(realloc(dolžine, (vrstic + 1ul) * sizeof *dolžine))) == nullptr) {
+				// With the address space used up, the stack may not grow
+				// for perror: the mapping is given back first.
+				munmap(vhod, statbuf.st_size);
+				errno = ENOMEM;
 				perror("realloc");
 				fflush(stderr);
 				return 6;
@@ -114,6 +118,8 @@ main(int argc, char *argv[])
 		errno = ENOMEM;
 		if (l == INT_MAX ||
 		    (vrstice[vrstic - 1] = static_cast<int *>(realloc(vrstice[vrstic - 1], (l + 1ul) * sizeof **vrstice))) == nullptr) {
+			munmap(vhod, statbuf.st_size);
+			errno = ENOMEM;
 			perror("realloc");
 			fflush(stderr);
 			return 6;

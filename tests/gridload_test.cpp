@@ -231,6 +231,14 @@ TEST(Gridload, TableOutOfMemory)
 	std::string path = fixture("row", repeat("1 ", 8u << 20) + "\n");
 	Result r = load(path, {.address_space = 32ul << 20});
 	EXPECT_RUN(r, "", "realloc: Cannot allocate memory\n", 6);
+	// With every symbol bound at start, perror's first call grows the
+	// stack instead of the dynamic linker's earlier ones: the message must
+	// still come, not a SIGSEGV (it did in about half such runs while the
+	// mapping was still held at the failure).
+	for (int k = 0; k < 8; k++) {
+		r = load(path, {.env = {"LD_BIND_NOW=1"}, .address_space = 32ul << 20});
+		EXPECT_RUN(r, "", "realloc: Cannot allocate memory\n", 6);
+	}
 	// The same file loads without the limit.
 	r = load(path);
 	EXPECT_EQ(r.status, 0);
