@@ -196,15 +196,29 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 	}
 
 	// Everything for the child is prepared here: after fork it only execs.
-	std::vector<std::string> envs;
-	for (char **e = environ; *e != nullptr; e++)
-		envs.emplace_back(*e);
-	for (const std::string &e : opt.env)
-		envs.push_back(e);
+	// The test's own entries replace inherited ones of the same name (a
+	// caller's LC_ALL must not beat the test's LC_ALL=C); with argc0 the
+	// shim is preloaded, and a sanitizer runtime told not to insist on
+	// being loaded first.
+	std::vector<std::string> envs = opt.env;
 	if (opt.argc0) {
 		envs.push_back("LD_PRELOAD=" + argc0_shim);
-		// A sanitizer runtime insists on being loaded first otherwise.
-		envs.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+		bool merged = false;
+		for (std::string &e : envs)
+			if (e.rfind("ASAN_OPTIONS=", 0) == 0 && !merged) {
+				e += ":verify_asan_link_order=0";
+				merged = true;
+			}
+		if (!merged)
+			envs.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+	}
+	for (char **e = environ; *e != nullptr; e++) {
+		std::string name(*e, std::strcspn(*e, "="));
+		bool set = false;
+		for (const std::string &o : envs)
+			set = set || o.compare(0, name.size() + 1, name + "=") == 0;
+		if (!set)
+			envs.emplace_back(*e);
 	}
 	std::string path = exe;
 	std::vector<std::string> args = argv;
