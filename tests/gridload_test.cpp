@@ -8,14 +8,6 @@
 #include <random>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ASAN 1
-#endif
-#endif
-
 namespace {
 
 const std::string prog = PROGRAM;
@@ -221,7 +213,7 @@ TEST(Gridload, FileFailures)
 // progress line comes before the message.
 TEST(Gridload, TableOutOfMemory)
 {
-#ifdef ASAN
+#ifdef HARNESS_ASAN
 	// AddressSanitizer reserves terabytes of shadow memory, so no address
 	// space limit lets it start; its own allocation cap works only in whole
 	// MiB, and its realloc copies every time, so one-entry growth to a MiB

@@ -6,6 +6,16 @@
 #include <string>
 #include <vector>
 
+// Set in a build with AddressSanitizer, whose shadow memory no address-space
+// limit leaves room for.
+#if defined(__SANITIZE_ADDRESS__)
+#define HARNESS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HARNESS_ASAN 1
+#endif
+#endif
+
 // How standard input is given to the program.
 struct Stdin {
 	enum Kind {

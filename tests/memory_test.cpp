@@ -7,14 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ASAN 1
-#endif
-#endif
-
 namespace {
 
 const std::string halfsum = HALFSUM;
@@ -50,7 +42,7 @@ class Memory : public testing::Test {
 protected:
 	void SetUp() override
 	{
-#ifdef ASAN
+#ifdef HARNESS_ASAN
 		GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory and cannot start within an address space limit";
 #endif
 		ASSERT_NE(input(), "");

@@ -105,7 +105,7 @@ TEST(Wordmask, LongLines)
 TEST(Wordmask, HundredMegabyteLine)
 {
 	Options o;
-#ifndef __SANITIZE_ADDRESS__
+#ifndef HARNESS_ASAN
 	o.address_space = 32ul << 20;
 #endif
 	Result r = run(prog, {"wordmask", "a"}, bytes(std::string(100000000, 'a') + "\na\n"), o);
