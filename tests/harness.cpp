@@ -18,7 +18,7 @@
 
 extern char **environ;
 
-const std::string argc0_shim = ARGC0_SHIM;
+const std::string argv_shim = ARGV_SHIM;
 
 bool under_valgrind()
 {
@@ -90,7 +90,7 @@ void valgrind(std::string &exe, std::vector<std::string> &argv, std::vector<std:
 			++e;
 		}
 	}
-	env.push_back("LD_PRELOAD=" + preload + ARGV0_SHIM);
+	env.push_back("LD_PRELOAD=" + preload + argv_shim);
 	exe = vg;
 	argv = a;
 }
@@ -202,7 +202,8 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 	// being loaded first.
 	std::vector<std::string> envs = opt.env;
 	if (opt.argc0) {
-		envs.push_back("LD_PRELOAD=" + argc0_shim);
+		envs.push_back("LD_PRELOAD=" + argv_shim);
+		envs.push_back("HARNESS_ARGC0=1");
 		bool merged = false;
 		for (std::string &e : envs)
 			if (e.rfind("ASAN_OPTIONS=", 0) == 0 && !merged) {

@@ -79,14 +79,14 @@ std::string scratch();
 // Writes bytes to a new file under scratch() and returns its path.
 std::string fixture(const std::string &name, const std::string &data);
 
-// The library that starts a program with argc 0 (see argc0.c).
-extern const std::string argc0_shim;
+// The library that gives a program the argument vector asked for (argv.c).
+extern const std::string argv_shim;
 
 // With HARNESS_VALGRIND set (to anything but empty or 0), run() starts the
 // programs built in this tree under valgrind's memcheck, whose errors end
 // them with status 99 and a report on standard error; the system's tools
 // that tests use as oracles run as they are. The argument vector the program
-// sees stays the one asked for (see argv0.c). Runs with .argc0 or
+// sees stays the one asked for (see argv.c). Runs with .argc0 or
 // .address_space set go without valgrind: it cannot start a program with an
 // empty vector, nor within a small address space.
 bool under_valgrind();
