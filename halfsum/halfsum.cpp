@@ -4,9 +4,9 @@
 // smallest integer not below the total to standard output.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <cstdint>
 
 int
 main()
@@ -35,7 +35,7 @@ main()
 	// The first line is skipped whatever it holds (its first 1023 bytes,
 	// when it is longer). Every later read is a row of its own: the rest
 	// of a line longer than 1023 bytes, and an unterminated last line.
-	if (fgets(buf, sizeof buf, stdin) != nullptr) {
+	if (fgets_unlocked(buf, sizeof buf, stdin) != nullptr) {
 		while (fgets_unlocked(buf, sizeof buf, stdin) != nullptr) {
 			// A line feed, a carriage return or a NUL ends the row; the
 			// NUL after the bytes read always does. Marks are found by a
