@@ -19,7 +19,6 @@ main()
 	double z = 0;		// running total over all rows
 	double m;		// 2^(i+1): exact for every position a row can have
 	int i;			// position within the current row
-	size_t l;		// length of the row: bytes before its CR, LF or NUL
 	__extension__ typedef unsigned __int128 u128;
 	uint64_t b;		// the bits of a double
 	uint64_t w;		// integer part of z
@@ -38,10 +37,9 @@ main()
 	if (fgets_unlocked(buf, sizeof buf, stdin) != nullptr) {
 		while (fgets_unlocked(buf, sizeof buf, stdin) != nullptr) {
 			// A line feed, a carriage return or a NUL ends the row; the
-			// NUL after the bytes read always does. Marks are found by a
-			// scan rather than a test of every byte.
-			l = strcspn(buf, "\r\n");
-			for (c = buf; (c = static_cast<char *>(memchr(c, 'S', buf + l - c))) != nullptr; c++) {
+			// NUL after the bytes read always does. One library scan
+			// jumps to the next mark or to the row's end.
+			for (c = buf; *(c += strcspn(c, "S\r\n")) == 'S'; c++) {
 				i = static_cast<int>(c - buf);
 				// 2^(i+1) built from its exponent; i + 1 <= 1023 here.
 				b = static_cast<uint64_t>(1023 + i + 1) << 52;
