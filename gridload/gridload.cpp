@@ -138,7 +138,10 @@ main(int argc, char *argv[])
 
 	// The echo: each number with a blank after it ("%d "), a line feed
 	// per row. The bytes are made in o by to_chars, which writes what
-	// "%d" writes, and handed to the stream a block at a time.
+	// "%d" writes, and handed to the stream a block at a time. Before each
+	// number o keeps room for 16 bytes: at most 11 for the number, its
+	// blank, and the line feed when it is the last of its row (every row
+	// has at least one number).
 	for (i = 0, l = 0; i < vrstic; i++) {
 		for (j = 0; j < dolžine[i]; j++) {
 			if (l > static_cast<int>(sizeof o) - 16) {
@@ -147,10 +150,6 @@ main(int argc, char *argv[])
 			}
 			l = static_cast<int>(std::to_chars(o + l, o + sizeof o, vrstice[i][j]).ptr - o);
 			o[l++] = ' ';
-		}
-		if (l > static_cast<int>(sizeof o) - 16) {
-			fwrite_unlocked(o, 1, static_cast<size_t>(l), stderr);
-			l = 0;
 		}
 		o[l++] = '\n';
 	}

@@ -39,7 +39,8 @@ main(int argc, char *argv[])
 
 	// One forward pass. A line starts with a read into buf; when those
 	// l + 1 bytes hold no line feed, the line is longer than the pattern,
-	// cannot match, and the rest of it is read away through ostanek.
+	// cannot match, and the rest of it is skipped (below) without being
+	// held.
 	for (;;) {
 		d = dolga ? ostanek : buf.data();
 		n = dolga ? static_cast<int>(sizeof ostanek) : l + 2;
