@@ -15,7 +15,6 @@
 int
 main(int argc, char *argv[])
 {
-	char e[1 << 16];	// buffer for standard error
 	char o[1 << 16];	// the echo, made here a block at a time
 	int fd;			// the input file
 	struct stat statbuf;	// its status: only the size is used
@@ -28,17 +27,18 @@ main(int argc, char *argv[])
 	bool nova = true;	// the next number starts a new row
 	long long z;		// the digits read so far; stops growing past INT_MAX
 	bool m;			// the number has a minus sign
-	int i, j;		// row and entry in the echo; i is also a line number
+	int i, j;		// row and entry in the echo
+	long long k;		// a line number: a file can hold more than 2^31 lines
 	int l;			// the length of the row being filled; in the echo, the bytes in o
 	int r = 0;
 
 	// The echo writes one short piece per number: one write each would
-	// dominate the run. The buffer lives in main, so every return flushes.
-	setvbuf(stderr, e, _IOFBF, sizeof e);
+	// dominate the run. The buffer is held until exit, as the stream is:
+	// the exit flushes it after main returns.
+	setvbuf(stderr, static_cast<char *>(malloc(1 << 16)), _IOFBF, 1 << 16);
 
 	if (argc != 2) {
 		fprintf(stderr, "uporaba: %s polje.txt\n", argv[0] != nullptr ? argv[0] : "tamvik");
-		fflush(stderr);
 		return 1;
 	}
 
@@ -46,18 +46,15 @@ main(int argc, char *argv[])
 	// without O_NONBLOCK its open would wait for a writer first.
 	if ((fd = open(argv[1], O_RDONLY | O_NONBLOCK)) == -1) {
 		perror("open");
-		fflush(stderr);
 		return 2;
 	}
 	if (fstat(fd, &statbuf) == -1) {
 		perror("fstat");
-		fflush(stderr);
 		return 3;
 	}
 	vhod = static_cast<char *>(mmap(nullptr, statbuf.st_size, PROT_READ, MAP_SHARED, fd, 0));
 	if (vhod == MAP_FAILED) {
 		perror("mmap");
-		fflush(stderr);
 		return 4;
 	}
 	konec = vhod + statbuf.st_size;
@@ -78,11 +75,10 @@ main(int argc, char *argv[])
 		m = *c == '-';
 		j = *c == '+' || *c == '-';
 		if (c + j == konec || c[j] < '0' || c[j] > '9') {
-			for (i = 1; c > vhod;)
+			for (k = 1; c > vhod;)
 				if (*--c == '\n')
-					i++;
-			fprintf(stderr, "ni števila v vrstici %d\n", i);
-			fflush(stderr);
+					k++;
+			fprintf(stderr, "ni števila v vrstici %lld\n", k);
 			return 5;
 		}
 		c += j;
@@ -106,7 +102,6 @@ main(int argc, char *argv[])
 				munmap(vhod, statbuf.st_size);
 				errno = ENOMEM;
 				perror("realloc");
-				fflush(stderr);
 				return 6;
 			}
 			vrstice[vrstic] = nullptr;
@@ -121,7 +116,6 @@ main(int argc, char *argv[])
 			munmap(vhod, statbuf.st_size);
 			errno = ENOMEM;
 			perror("realloc");
-			fflush(stderr);
 			return 6;
 		}
 		vrstice[vrstic - 1][l] = static_cast<int>(z);
@@ -156,6 +150,5 @@ main(int argc, char *argv[])
 	fwrite_unlocked(o, 1, static_cast<size_t>(l), stderr);
 
 	munmap(vhod, statbuf.st_size);
-	fflush(stderr);
 	return r;
 }

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int
 main()
 {
 	char buf[1024];		// one line read: up to 1023 bytes and a NUL
-	char e[1 << 16];	// buffer for the traces on standard error
 	char t[400] = "sadi, ";	// one trace line, built in place
 	char *c;		// the next mark in buf
 	char *u;		// end of the trace line in t
@@ -28,8 +28,9 @@ main()
 	u128 p;			// n * 10^6, then its remainder below 2^s
 	uint64_t q;		// f in millionths, rounded
 
-	// One write per trace line would dominate the run.
-	setvbuf(stderr, e, _IOFBF, sizeof e);
+	// One write per trace line would dominate the run. The buffer is held
+	// until exit, as the stream is: the exit flushes it after main returns.
+	setvbuf(stderr, static_cast<char *>(malloc(1 << 16)), _IOFBF, 1 << 16);
 
 	// The first line is skipped whatever it holds (its first 1023 bytes,
 	// when it is longer). Every later read is a row of its own: the rest
@@ -91,7 +92,6 @@ main()
 	// A failed read leaves nothing trustworthy in buf: stop, total unwritten.
 	if (ferror(stdin)) {
 		perror("fgets");
-		fflush(stderr);
 		return 2;
 	}
 
@@ -101,7 +101,6 @@ main()
 	printf("%.0f\n", ceil(z));
 	if (fclose(stdout) != 0) {
 		perror("fclose");
-		fflush(stderr);
 		return 3;
 	}
 	return 0;

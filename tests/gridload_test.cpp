@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -241,6 +244,30 @@ TEST(Gridload, FstatFails)
 {
 	Result r = load(fixture("one", "1\n"), preload(FAILFSTAT_SHIM));
 	EXPECT_RUN(r, "", "fstat: Input/output error\n", 3);
+}
+
+// Line numbers past 2^31 and past 2^32: "5", a line feed, that many more
+// line feeds and a letter, 2 and 4 GiB. Opt-in: each file takes seconds to
+// write and to read.
+TEST(Gridload, LineNumbersPast32Bits)
+{
+	if (std::getenv("GRIDLOAD_LARGE") == nullptr)
+		GTEST_SKIP() << "set GRIDLOAD_LARGE=1 to run (writes files of 2 and 4 GiB)";
+	const std::string path = scratch() + "/lines";
+	const std::string block(1 << 20, '\n');
+	for (unsigned long long feeds : {1ull << 31, (1ull << 32) + 1}) {
+		SCOPED_TRACE(std::to_string(feeds) + " line feeds after the first line");
+		FILE *f = std::fopen(path.c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		std::fputs("5\n", f);
+		for (unsigned long long n = feeds; n > 0; n -= std::min<unsigned long long>(n, block.size()))
+			std::fwrite(block.data(), 1, std::min<unsigned long long>(n, block.size()), f);
+		std::fputs("x", f);
+		ASSERT_EQ(std::fclose(f), 0);
+		Result r = load(path);
+		std::remove(path.c_str());
+		EXPECT_RUN(r, "", "berem vrstico\nni števila v vrstici " + std::to_string(feeds + 2) + "\n", 5);
+	}
 }
 
 } // namespace
