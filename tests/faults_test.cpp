@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -88,22 +89,32 @@ TEST(Faults, GridloadFifo)
 }
 
 // A file without read permission fails to open. Root reads any file, so as
-// root the program runs as the user nobody; the readable file beside it
-// shows that this user reaches the directory.
+// root the program runs as the user nobody, from a copy beside the files:
+// the checkout may lie where nobody cannot enter (under /root, or in what
+// mktemp -d made). The readable file shows that this user reaches them.
 TEST(Faults, GridloadUnreadableFile)
 {
-	const std::string user = geteuid() == 0 ? "nobody" : "";
-	if (geteuid() == 0 && getpwnam("nobody") == nullptr)
-		GTEST_SKIP() << "running as root, and there is no user nobody to run as";
+	std::string prog = gridload;
+	std::string user;
+	if (geteuid() == 0) {
+		if (getpwnam("nobody") == nullptr)
+			GTEST_SKIP() << "running as root, and there is no user nobody to run as";
+		user = "nobody";
+		prog = scratch() + "/gridload";
+		std::filesystem::copy_file(gridload, prog, std::filesystem::copy_options::overwrite_existing);
+		ASSERT_EQ(chmod(prog.c_str(), 0755), 0);
+	}
 	ASSERT_EQ(chmod(scratch().c_str(), 0711), 0);
 	const std::string readable = fixture("readable", "5\n");
 	const std::string locked = fixture("locked", "5\n");
 	ASSERT_EQ(chmod(readable.c_str(), 0644), 0);
 	ASSERT_EQ(chmod(locked.c_str(), 0200), 0);
 
-	Result r = run(gridload, {"gridload", readable}, closed, {.env = {noleaks}, .user = user});
+	Result r = run(prog, {"gridload", readable}, closed, {.env = {noleaks}, .user = user});
+	if (r.status == 126 && !user.empty())
+		GTEST_SKIP() << "the user nobody cannot reach " << scratch() << ": a directory above it is closed to others";
 	EXPECT_RUN(r, "", "berem vrstico\n5 \n", 0);
-	r = run(gridload, {"gridload", locked}, closed, {.env = {noleaks}, .user = user});
+	r = run(prog, {"gridload", locked}, closed, {.env = {noleaks}, .user = user});
 	EXPECT_RUN(r, "", "open: Permission denied\n", 2);
 }
 
