@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -43,7 +44,9 @@ struct Case {
 	std::string in, err;
 };
 
-TEST(Gridload, LoadsRows)
+class GridloadSharded : public Sharded {};
+
+TEST_P(GridloadSharded, LoadsRows)
 {
 	const std::string big60 = std::string(60, '9');
 	const Case cases[] = {
@@ -76,10 +79,12 @@ TEST(Gridload, LoadsRows)
 		{"only white space", " \n\t\r\n\n", ""},
 		{"a line feed alone", "\n", ""},
 	};
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.name);
-		Result r = load(fixture("rows", c.in));
-		EXPECT_RUN(r, "", c.err, 0);
+	for (size_t t = 0; t < std::size(cases); t++) {
+		if (!mine(t))
+			continue;
+		SCOPED_TRACE(cases[t].name);
+		Result r = load(fixture("rows", cases[t].in));
+		EXPECT_RUN(r, "", cases[t].err, 0);
 	}
 }
 
@@ -112,7 +117,7 @@ TEST(Gridload, NoNumber)
 // Files of exactly one and two pages, with an inaccessible page right after
 // the mapping: the contents end in digits, in white space, in CR LF, or in a
 // sign, and nothing past the end may be read.
-TEST(Gridload, PageSizedFiles)
+TEST_P(GridloadSharded, PageSizedFiles)
 {
 	const std::string guard = GUARDPAGE_SHIM;
 	struct Tail {
@@ -132,8 +137,11 @@ TEST(Gridload, PageSizedFiles)
 		{"+", "", 5},
 		{"4x", "", 5},
 	};
+	size_t n = 0;	// the case's number, for its shard
 	for (size_t size : {4096u, 8192u}) {
 		for (const Tail &t : tails) {
+			if (!mine(n++))
+				continue;
 			SCOPED_TRACE(std::to_string(size) + " bytes ending in " + visible(t.in));
 			// Rows of "1" fill the rest, after a blank when an odd
 			// number of bytes is left.
@@ -148,6 +156,8 @@ TEST(Gridload, PageSizedFiles)
 			else
 				EXPECT_RUN(r, "", progress(rows) + "ni števila v vrstici " + std::to_string(rows + 1) + "\n", 5);
 		}
+		if (!mine(n++))
+			continue;
 		SCOPED_TRACE(std::to_string(size) + " bytes of white space");
 		Result r = load(fixture("page", repeat(" \n", size / 2)), preload(guard));
 		EXPECT_RUN(r, "", "", 0);
@@ -155,6 +165,8 @@ TEST(Gridload, PageSizedFiles)
 		EXPECT_RUN(r, "", progress(1) + "2147483647 \n", 0);
 	}
 }
+
+INSTANTIATE_TEST_SUITE_P(Gridload, GridloadSharded, testing::Range(0, kShards));
 
 // Rows of random values with varied separators, signs and leading zeros; the
 // echo gives back each value. Seed and size are fixed.

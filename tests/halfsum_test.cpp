@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -29,7 +30,9 @@ struct Case {
 
 Result weigh(const std::string &in) { return run(prog, {"halfsum"}, bytes(in)); }
 
-TEST(Halfsum, WeighsMarksByPosition)
+class HalfsumSharded : public Sharded {};
+
+TEST_P(HalfsumSharded, WeighsMarksByPosition)
 {
 	const Case cases[] = {
 		{"worked example", "2\nS.S\nSS\n", "2\n",
@@ -60,12 +63,16 @@ TEST(Halfsum, WeighsMarksByPosition)
 		{"unterminated remainder after a full read", "h\n" + dots(1023) + ".S", "1\n",
 		 "sadi, 4, 0.250000\n"},
 	};
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.name);
-		Result r = weigh(c.in);
-		EXPECT_RUN(r, c.out, c.err, 0);
+	for (size_t t = 0; t < std::size(cases); t++) {
+		if (!mine(t))
+			continue;
+		SCOPED_TRACE(cases[t].name);
+		Result r = weigh(cases[t].in);
+		EXPECT_RUN(r, cases[t].out, cases[t].err, 0);
 	}
 }
+
+INSTANTIATE_TEST_SUITE_P(Halfsum, HalfsumSharded, testing::Range(0, kShards));
 
 // Every position of a full read carries a mark: 1023 trace lines, and a total
 // that ends at 1 once the halves no longer change a double.

@@ -3,6 +3,8 @@
 #ifndef HARNESS_H
 #define HARNESS_H
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -90,6 +92,16 @@ extern const std::string argv_shim;
 // .address_space set go without valgrind: it cannot start a program with an
 // empty vector, nor within a small address space.
 bool under_valgrind();
+
+// A long test splits its cases over kShards test processes, which ctest
+// runs side by side: case t belongs to shard t % kShards. Under valgrind one
+// run takes most of a second, so a test of a hundred runs in one process
+// would hold up the whole suite.
+constexpr int kShards = 8;
+class Sharded : public testing::TestWithParam<int> {
+protected:
+	bool mine(size_t t) const { return static_cast<int>(t % kShards) == GetParam(); }
+};
 
 // Compares one run with what was expected, stream by stream, showing both.
 #define EXPECT_RUN(r, eout, eerr, estatus)                      \

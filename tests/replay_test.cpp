@@ -59,10 +59,17 @@ TEST(Replay, CorpusIsThere)
 	EXPECT_GE(corpus().size(), 10u);
 }
 
+// Each replay splits the corpus over the shards.
+class ReplaySharded : public Sharded {};
+
 // One total on standard output, one trace line per mark on standard error.
-TEST(Replay, Halfsum)
+TEST_P(ReplaySharded, Halfsum)
 {
-	for (const std::string &f : corpus()) {
+	const std::vector<std::string> files = corpus();
+	for (size_t t = 0; t < files.size(); t++) {
+		if (!mine(t))
+			continue;
+		const std::string &f = files[t];
 		SCOPED_TRACE(f);
 		Result r = run(halfsum, {"halfsum"}, path(f));
 		no_report(r);
@@ -74,18 +81,24 @@ TEST(Replay, Halfsum)
 	}
 }
 
-class ReplayWordmask : public testing::TestWithParam<const char *> {};
+// The patterns of the campaign: empty, all "*", mixed, the two bytes of a
+// letter as two "*", and a two-byte letter ("ž") itself.
+const char *const patterns[] = {"", "***", "a*c*", "mre**a", "\xc5\xbe*"};
 
 // wordmask P writes what LC_ALL=C grep -ax R writes, R being P with "*" as
 // "." and no other special byte in these patterns, on the contents up to
 // their last line feed: an unterminated last line is never written.
-TEST_P(ReplayWordmask, AgreesWithGrep)
+TEST_P(ReplaySharded, WordmaskAgreesWithGrep)
 {
-	const std::string p = GetParam();
-	std::string re = p;
-	std::replace(re.begin(), re.end(), '*', '.');
-	for (const std::string &f : corpus()) {
-		SCOPED_TRACE(f);
+	const std::vector<std::string> files = corpus();
+	for (size_t t = 0; t < std::size(patterns) * files.size(); t++) {
+		if (!mine(t))
+			continue;
+		const std::string p = patterns[t / files.size()];
+		const std::string &f = files[t % files.size()];
+		std::string re = p;
+		std::replace(re.begin(), re.end(), '*', '.');
+		SCOPED_TRACE("pattern " + visible(p) + ", " + f);
 		Result r = run(wordmask, {"wordmask", p}, path(f));
 		no_report(r);
 		std::string in = contents(f);
@@ -96,23 +109,15 @@ TEST_P(ReplayWordmask, AgreesWithGrep)
 	}
 }
 
-// The patterns of the campaign: empty, all "*", mixed, the two bytes of a
-// letter as two "*", and a two-byte letter ("ž") itself.
-const char *const patterns[] = {"", "***", "a*c*", "mre**a", "\xc5\xbe*"};
-
-std::string pattern_name(const testing::TestParamInfo<const char *> &i)
-{
-	const char *const names[] = {"empty", "stars", "mixed", "utf8", "letter"};
-	return names[i.index];
-}
-
-INSTANTIATE_TEST_SUITE_P(Patterns, ReplayWordmask, testing::ValuesIn(patterns), pattern_name);
-
 // A progress line per row and the echo of as many rows, or the line where no
 // number starts. The table never runs out of memory on these small files.
-TEST(Replay, Gridload)
+TEST_P(ReplaySharded, Gridload)
 {
-	for (const std::string &f : corpus()) {
+	const std::vector<std::string> files = corpus();
+	for (size_t t = 0; t < files.size(); t++) {
+		if (!mine(t))
+			continue;
+		const std::string &f = files[t];
 		SCOPED_TRACE(f);
 		Result r = run(gridload, {"gridload", f}, closed, {.env = {"ASAN_OPTIONS=detect_leaks=0"}});
 		no_report(r);
@@ -130,5 +135,7 @@ TEST(Replay, Gridload)
 		}
 	}
 }
+
+INSTANTIATE_TEST_SUITE_P(Replay, ReplaySharded, testing::Range(0, kShards));
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -27,7 +28,9 @@ void check(const Case &c)
 	EXPECT_RUN(r, c.out, "", 0);
 }
 
-TEST(Wordmask, MatchesWholeLines)
+class WordmaskSharded : public Sharded {};
+
+TEST_P(WordmaskSharded, MatchesWholeLines)
 {
 	const Case cases[] = {
 		{"worked example", "a*c", "abc\nac\nabcd\nABC\naxc\n", "abc\naxc\n"},
@@ -79,24 +82,31 @@ TEST(Wordmask, MatchesWholeLines)
 		{"carriage return in the pattern", "abc\r", "abc\r\nabcd\n", "abc\r\n"},
 		{"carriage return inside a line", "a*c", "a\rc\n", "a\rc\n"},
 	};
-	for (const Case &c : cases)
-		check(c);
+	for (size_t t = 0; t < std::size(cases); t++)
+		if (mine(t))
+			check(cases[t]);
 }
 
 // The rest of a long line is read away in blocks of 65535 bytes; a line
 // that ends just before, at or after a block's end leaves the next line
 // whole. Each long line ends in the pattern.
-TEST(Wordmask, LongLines)
+TEST_P(WordmaskSharded, LongLines)
 {
 	// A short rest is skipped byte by byte and a longer one in blocks:
 	// lengths around both switches.
-	for (size_t n : {3, 60, 61, 62, 63, 64, 65, 66, 67, 68, 65532, 65533, 65534, 65535, 131068, 131069, 131070, 200000}) {
+	const size_t lengths[] = {3, 60, 61, 62, 63, 64, 65, 66, 67, 68, 65532, 65533, 65534, 65535, 131068, 131069, 131070, 200000};
+	for (size_t t = 0; t < std::size(lengths); t++) {
+		if (!mine(t))
+			continue;
+		size_t n = lengths[t];
 		std::string name = std::to_string(n) + " bytes before the tail";
 		Case c = {name.c_str(), "ab", "ab\n" + std::string(n, 'x') + "ab\nab\n", "ab\nab\n"};
 		check(c);
 	}
-	check({"unterminated long last line", "ab", "ab\n" + std::string(70000, 'x') + "ab", "ab\n"});
-	check({"unterminated short last line", "ab", "ab\n" + std::string(10, 'x') + "ab", "ab\n"});
+	if (mine(std::size(lengths)))
+		check({"unterminated long last line", "ab", "ab\n" + std::string(70000, 'x') + "ab", "ab\n"});
+	if (mine(std::size(lengths) + 1))
+		check({"unterminated short last line", "ab", "ab\n" + std::string(10, 'x') + "ab", "ab\n"});
 }
 
 // The line is read away, never held: 100 MB pass through well under 32 MiB
@@ -209,7 +219,7 @@ TEST(Wordmask, ReaderGone)
 // wordmask P prints what LC_ALL=C grep -ax R prints, R being P with "*" as
 // "." and every other byte literal, on lists whose last line ends with a
 // line feed.
-TEST(Wordmask, AgreesWithGrep)
+TEST_P(WordmaskSharded, AgreesWithGrep)
 {
 	const std::string alphabet = "ab*.[]\\^$\r\xc4\x8d\x80 ";
 	std::mt19937 rng(20241220);
@@ -263,6 +273,8 @@ TEST(Wordmask, AgreesWithGrep)
 			}
 			in += w + "\n";
 		}
+		if (!mine(static_cast<size_t>(t)))
+			continue;
 		SCOPED_TRACE("pattern " + visible(p) + ", run " + std::to_string(t));
 		Result g = run("/bin/grep", {"grep", "-ax", "-e", re}, file(in), {.env = {"LC_ALL=C"}});
 		ASSERT_EQ(g.err, "");
@@ -271,5 +283,7 @@ TEST(Wordmask, AgreesWithGrep)
 		EXPECT_RUN(r, g.out, "", 0);
 	}
 }
+
+INSTANTIATE_TEST_SUITE_P(Wordmask, WordmaskSharded, testing::Range(0, kShards));
 
 } // namespace
