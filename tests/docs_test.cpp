@@ -1,0 +1,191 @@
+// The documents' examples, run: every command that the README or a manual
+// page shows with its output runs on the bundled examples, and what it
+// writes, both streams together as a terminal shows them, must be what the
+// document shows, byte for byte. A change of a program's output fails here
+// until the documents say the same.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The documents: the README as it is, and the manual pages as the build
+// made them, with the version and the installed examples' directory.
+const std::string source = SOURCE_DIR;
+const std::string bindir = BIN_DIR;
+const std::string examples = EXAMPLES_DIR;
+
+struct Example {
+	int line;		// where the command stands in its document
+	std::string cmd;	// after its "$ " prompt
+	std::string out;	// the lines shown after it, each with its line feed
+};
+
+std::string contents(const std::string &path)
+{
+	std::ifstream f(path, std::ios::binary);
+	EXPECT_TRUE(f) << "cannot read " << path;
+	return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> lines(const std::string &s)
+{
+	std::vector<std::string> v;
+	std::istringstream in(s);
+	for (std::string l; std::getline(in, l);)
+		v.push_back(l);
+	return v;
+}
+
+// Adds one line of a shown session: a "$ " line is a command, every other
+// line belongs to the output of the command before it.
+void add(std::vector<Example> &v, int line, const std::string &l)
+{
+	if (l.rfind("$ ", 0) == 0)
+		v.push_back({line, l.substr(2), ""});
+	else if (!v.empty())
+		v.back().out += l + "\n";
+	else
+		ADD_FAILURE() << "line " << line << ": output before any command: " << l;
+}
+
+// Markdown: the fenced code blocks whose first line is a command.
+std::vector<Example> markdown(const std::string &text)
+{
+	std::vector<Example> v;
+	std::vector<std::string> ls = lines(text);
+	for (size_t k = 0; k < ls.size(); k++) {
+		if (ls[k].rfind("```", 0) != 0)
+			continue;
+		bool session = k + 1 < ls.size() && ls[k + 1].rfind("$ ", 0) == 0;
+		for (k++; k < ls.size() && ls[k].rfind("```", 0) != 0; k++)
+			if (session)
+				add(v, static_cast<int>(k + 1), ls[k]);
+	}
+	return v;
+}
+
+// The text of one line of roff, for the escapes that the pages use.
+std::string unroff(const std::string &l, int line)
+{
+	std::string t;
+	for (size_t k = 0; k < l.size(); k++) {
+		if (l[k] != '\\') {
+			t += l[k];
+			continue;
+		}
+		std::string rest = l.substr(k + 1);
+		if (rest.rfind("fB", 0) == 0 || rest.rfind("fI", 0) == 0 || rest.rfind("fR", 0) == 0 ||
+		    rest.rfind("fP", 0) == 0) {
+			k += 2;
+		} else if (rest.rfind("-", 0) == 0) {
+			t += '-';
+			k += 1;
+		} else if (rest.rfind("&", 0) == 0) {
+			k += 1;
+		} else if (rest.rfind("e", 0) == 0) {
+			t += '\\';
+			k += 1;
+		} else if (rest.rfind("(aq", 0) == 0) {
+			t += '\'';
+			k += 3;
+		} else if (rest.rfind("(dq", 0) == 0) {
+			t += '"';
+			k += 3;
+		} else if (rest.rfind("[u", 0) == 0 && rest.find(']') != std::string::npos) {
+			// A Unicode character, written out in UTF-8.
+			unsigned long u = std::strtoul(rest.c_str() + 2, nullptr, 16);
+			if (u < 0x80) {
+				t += static_cast<char>(u);
+			} else if (u < 0x800) {
+				t += static_cast<char>(0xc0 | u >> 6);
+				t += static_cast<char>(0x80 | (u & 0x3f));
+			} else {
+				t += static_cast<char>(0xe0 | u >> 12);
+				t += static_cast<char>(0x80 | (u >> 6 & 0x3f));
+				t += static_cast<char>(0x80 | (u & 0x3f));
+			}
+			k += rest.find(']') + 1;
+		} else {
+			ADD_FAILURE() << "line " << line << ": an escape this test does not know: \\" << rest;
+			return t;
+		}
+	}
+	return t;
+}
+
+// A manual page: the lines between .EX and .EE.
+std::vector<Example> manpage(const std::string &text)
+{
+	std::vector<Example> v;
+	std::vector<std::string> ls = lines(text);
+	for (size_t k = 0; k < ls.size(); k++) {
+		if (ls[k] != ".EX")
+			continue;
+		for (k++; k < ls.size() && ls[k] != ".EE"; k++) {
+			if (!ls[k].empty() && (ls[k][0] == '.' || ls[k][0] == '\''))
+				ADD_FAILURE() << "line " << k + 1 << ": a request inside an example: " << ls[k];
+			add(v, static_cast<int>(k + 1), unroff(ls[k], static_cast<int>(k + 1)));
+		}
+	}
+	return v;
+}
+
+struct Document {
+	const char *name;
+	std::string path;
+	std::vector<Example> (*parse)(const std::string &);
+};
+
+// A failure names the document by its path.
+void PrintTo(const Document &d, std::ostream *os) { *os << d.path; }
+
+class Docs : public testing::TestWithParam<Document> {};
+
+// Each command runs in a shell with the built programs first on PATH, from
+// the source tree, as the README's commands do. "cd" to the installed
+// examples is done here, to the bundled ones they are installed from.
+TEST_P(Docs, ExamplesShowWhatTheProgramsWrite)
+{
+	const Document &d = GetParam();
+	std::vector<Example> v = d.parse(contents(d.path));
+	EXPECT_FALSE(v.empty()) << d.path << " shows no command with its output";
+	const char *path = std::getenv("PATH");
+	const Stdout terminal{Stdout::ToStderr, ""};
+	std::string dir = source;
+	for (const Example &e : v) {
+		SCOPED_TRACE(d.path + ":" + std::to_string(e.line) + ": $ " + e.cmd);
+		if (e.cmd.rfind("cd ", 0) == 0) {
+			EXPECT_EQ(e.cmd, "cd " + examples) << "a directory the examples are not installed in";
+			EXPECT_EQ(e.out, "");
+			dir = source + "/examples";
+			continue;
+		}
+		// The sanitizer build's leak check would report gridload's
+		// table, which only the exit releases.
+		Result r = run("/bin/sh", {"sh", "-c", "cd '" + dir + "' || exit 125\n" + e.cmd}, bytes(""),
+			       {.out = terminal,
+				.env = {"PATH=" + bindir + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
+					"ASAN_OPTIONS=detect_leaks=0"}});
+		EXPECT_EQ(visible(r.err), visible(e.out));
+		EXPECT_EQ(r.status, 0);
+	}
+}
+
+std::string document_name(const testing::TestParamInfo<Document> &i) { return i.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Docs, Docs,
+			 testing::Values(Document{"README", source + "/README.md", markdown},
+					 Document{"halfsum_1", MAN_DIR "/halfsum.1", manpage},
+					 Document{"wordmask_1", MAN_DIR "/wordmask.1", manpage},
+					 Document{"gridload_1", MAN_DIR "/gridload.1", manpage}),
+			 document_name);
+
+} // namespace
