@@ -8,9 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,22 +24,6 @@ struct Example {
 	std::string cmd;	// after its "$ " prompt
 	std::string out;	// the lines shown after it, each with its line feed
 };
-
-std::string contents(const std::string &path)
-{
-	std::ifstream f(path, std::ios::binary);
-	EXPECT_TRUE(f) << "cannot read " << path;
-	return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> lines(const std::string &s)
-{
-	std::vector<std::string> v;
-	std::istringstream in(s);
-	for (std::string l; std::getline(in, l);)
-		v.push_back(l);
-	return v;
-}
 
 // Adds one line of a shown session: a "$ " line is a command, every other
 // line belongs to the output of the command before it.

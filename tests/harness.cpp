@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 extern char **environ;
@@ -112,6 +115,23 @@ std::string fixture(const std::string &name, const std::string &data)
 	if (std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fclose(f) != 0)
 		fail("write " + p);
 	return p;
+}
+
+std::string contents(const std::string &path)
+{
+	std::ifstream f(path, std::ios::binary);
+	if (!f)
+		fail("open " + path);
+	return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> lines(const std::string &s)
+{
+	std::vector<std::string> v;
+	std::istringstream in(s);
+	for (std::string l; std::getline(in, l);)
+		v.push_back(l);
+	return v;
 }
 
 std::string visible(const std::string &s)

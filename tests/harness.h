@@ -81,6 +81,12 @@ std::string scratch();
 // Writes bytes to a new file under scratch() and returns its path.
 std::string fixture(const std::string &name, const std::string &data);
 
+// The bytes of a file; a file that cannot be read fails the test.
+std::string contents(const std::string &path);
+
+// The lines of s, without their line feeds.
+std::vector<std::string> lines(const std::string &s);
+
 // The library that gives a program the argument vector asked for (argv.c).
 extern const std::string argv_shim;
 
