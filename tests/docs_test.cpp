@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -62,25 +63,23 @@ std::string unroff(const std::string &l, int line)
 			t += l[k];
 			continue;
 		}
+		// Font changes, the dash, the zero-width space and the named
+		// characters; then \[uXXXX].
+		static const struct {
+			const char *escape, *text;
+		} named[] = {{"fB", ""}, {"fI", ""}, {"fR", ""}, {"fP", ""}, {"-", "-"},
+			     {"&", ""}, {"e", "\\"}, {"(aq", "'"}, {"(dq", "\""}};
 		std::string rest = l.substr(k + 1);
-		if (rest.rfind("fB", 0) == 0 || rest.rfind("fI", 0) == 0 || rest.rfind("fR", 0) == 0 ||
-		    rest.rfind("fP", 0) == 0) {
-			k += 2;
-		} else if (rest.rfind("-", 0) == 0) {
-			t += '-';
-			k += 1;
-		} else if (rest.rfind("&", 0) == 0) {
-			k += 1;
-		} else if (rest.rfind("e", 0) == 0) {
-			t += '\\';
-			k += 1;
-		} else if (rest.rfind("(aq", 0) == 0) {
-			t += '\'';
-			k += 3;
-		} else if (rest.rfind("(dq", 0) == 0) {
-			t += '"';
-			k += 3;
-		} else if (rest.rfind("[u", 0) == 0 && rest.find(']') != std::string::npos) {
+		bool known = false;
+		for (const auto &n : named)
+			if (!known && rest.rfind(n.escape, 0) == 0) {
+				t += n.text;
+				k += std::strlen(n.escape);
+				known = true;
+			}
+		if (known)
+			continue;
+		if (rest.rfind("[u", 0) == 0 && rest.find(']') != std::string::npos) {
 			// A Unicode character, written out in UTF-8.
 			unsigned long u = std::strtoul(rest.c_str() + 2, nullptr, 16);
 			if (u < 0x80) {

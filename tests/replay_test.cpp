@@ -43,16 +43,23 @@ TEST(Replay, CorpusIsThere)
 }
 
 // Each replay splits the corpus over the shards.
-class ReplaySharded : public Sharded {};
+class ReplaySharded : public Sharded {
+protected:
+	// The corpus files of this shard.
+	std::vector<std::string> files() const
+	{
+		std::vector<std::string> all = corpus(), v;
+		for (size_t t = 0; t < all.size(); t++)
+			if (mine(t))
+				v.push_back(all[t]);
+		return v;
+	}
+};
 
 // One total on standard output, one trace line per mark on standard error.
 TEST_P(ReplaySharded, Halfsum)
 {
-	const std::vector<std::string> files = corpus();
-	for (size_t t = 0; t < files.size(); t++) {
-		if (!mine(t))
-			continue;
-		const std::string &f = files[t];
+	for (const std::string &f : files()) {
 		SCOPED_TRACE(f);
 		Result r = run(halfsum, {"halfsum"}, path(f));
 		no_report(r);
@@ -96,11 +103,7 @@ TEST_P(ReplaySharded, WordmaskAgreesWithGrep)
 // number starts. The table never runs out of memory on these small files.
 TEST_P(ReplaySharded, Gridload)
 {
-	const std::vector<std::string> files = corpus();
-	for (size_t t = 0; t < files.size(); t++) {
-		if (!mine(t))
-			continue;
-		const std::string &f = files[t];
+	for (const std::string &f : files()) {
 		SCOPED_TRACE(f);
 		Result r = run(gridload, {"gridload", f}, closed, {.env = {"ASAN_OPTIONS=detect_leaks=0"}});
 		no_report(r);
