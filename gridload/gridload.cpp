@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -52,7 +53,16 @@ main(int argc, char *argv[])
 		perror("fstat");
 		return 3;
 	}
-	vhod = static_cast<char *>(mmap(nullptr, statbuf.st_size, PROT_READ, MAP_SHARED, fd, 0));
+	// The length of a mapping is a size_t: on a 32-bit target a file of
+	// 4 GiB or more would be mapped short, its size cut to its low bits.
+	// A mapping that is had lies within the address space, so its end
+	// does not wrap.
+	if (static_cast<uintmax_t>(statbuf.st_size) > SIZE_MAX) {
+		errno = EOVERFLOW;
+		perror("mmap");
+		return 4;
+	}
+	vhod = static_cast<char *>(mmap(nullptr, static_cast<size_t>(statbuf.st_size), PROT_READ, MAP_SHARED, fd, 0));
 	if (vhod == MAP_FAILED) {
 		perror("mmap");
 		return 4;

@@ -19,13 +19,12 @@ main()
 	double z = 0;		// running total over all rows
 	double m;		// 2^(i+1): exact for every position a row can have
 	int i;			// position within the current row
-	__extension__ typedef unsigned __int128 u128;
-	uint64_t b;		// the bits of a double
+	uint64_t b;		// the bits of a double; then n * 15625 / 2^26
 	uint64_t w;		// integer part of z
 	double f;		// fraction of z
 	uint64_t n;		// f is n / 2^s
 	int s;
-	u128 p;			// n * 10^6, then its remainder below 2^s
+	uint64_t g;		// the low 26 bits of n, times 15625
 	uint64_t q;		// f in millionths, rounded
 
 	// One write per trace line would dominate the run. The buffer is held
@@ -58,9 +57,15 @@ main()
 				// z with six decimals, rounded half to even like printf.
 				// z never exceeds 2^52 (an addition of at most 1/2 cannot
 				// raise it further), so its integer part w is exact and
-				// its fraction is n / 2^s with n < 2^53; n * 10^6 then
-				// fits in 128 bits, and q is the exactly rounded value of
-				// the fraction in millionths.
+				// its fraction is n / 2^s with n < 2^53 and s >= 53. In
+				// millionths that is n * 15625 / 2^(s - 6), up to 2^67
+				// over 2^(s - 6): too wide for 64 bits, so n is split at
+				// bit 26. With n = h * 2^26 + l, b = h * 15625 + the carry
+				// of l * 15625 past bit 26, and g keeps the 26 bits below,
+				// so that n * 15625 = b * 2^26 + g, b < 2^42, and the
+				// division by 2^(s - 6) is one by 2^(s - 32) of b, with g
+				// deciding only whether the rest is above an exact half.
+				// Below 2^-74, f is under half a millionth: q is 0.
 				w = static_cast<uint64_t>(z);
 				f = z - static_cast<double>(w);
 				memcpy(&b, &f, sizeof b);
@@ -68,11 +73,14 @@ main()
 				s = b >> 52 != 0 ? 1075 - static_cast<int>(b >> 52) : 1074;
 				q = 0;
 				if (n != 0 && s < 74) {
-					p = static_cast<u128>(n) * 1000000;
-					q = static_cast<uint64_t>(p >> s);
-					p -= static_cast<u128>(q) << s;
-					if (p > static_cast<u128>(1) << (s - 1) ||
-					    (p == static_cast<u128>(1) << (s - 1) && (q & 1) != 0))
+					g = (n & ((1ULL << 26) - 1)) * 15625;
+					b = (n >> 26) * 15625 + (g >> 26);
+					g &= (1ULL << 26) - 1;
+					q = b >> (s - 32);
+					// The rest below 2^(s - 32), doubled, with g as its
+					// lowest bit, against the doubled half, 2^(s - 32).
+					b = (b & ((1ULL << (s - 32)) - 1)) << 1 | (g != 0);
+					if (b > 1ULL << (s - 32) || (b == 1ULL << (s - 32) && (q & 1) != 0))
 						q++;
 				}
 				if (q == 1000000) {
