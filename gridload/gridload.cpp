@@ -2,6 +2,7 @@
 // of rows of varying length, reports each row read on standard error and then
 // writes the table back there, one row per line.
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,7 +32,8 @@ main(int argc, char *argv[])
 	int i, j;		// row and entry in the echo
 	long long k;		// a line number: a file can hold more than 2^31 lines
 	int l;			// the length of the row being filled; in the echo, the bytes in o
-	int r = 0;
+	bool p;			// at the end, bytes still in standard error's buffer
+	int r = 0;		// 7 once a progress line or the echo was not written
 
 	// The echo writes one short piece per number: one write each would
 	// dominate the run. The buffer is held until exit, as the stream is:
@@ -160,5 +162,13 @@ main(int argc, char *argv[])
 	fwrite_unlocked(o, 1, static_cast<size_t>(l), stderr);
 
 	munmap(vhod, statbuf.st_size);
+	// The progress lines and the echo are the product: one lost fails the
+	// run, with no message, as the stream that failed is standard error.
+	// It is lost when the error mark is set, or when the close fails with
+	// bytes pending; a descriptor shut from the start that was never
+	// written to fails the close with EBADF and loses nothing.
+	p = __fpending(stderr) != 0;
+	if (ferror_unlocked(stderr) || (fclose(stderr) != 0 && (p || errno != EBADF)))
+		r = 7;
 	return r;
 }

@@ -26,6 +26,7 @@ main()
 	int s;
 	uint64_t g;		// the low 26 bits of n, times 15625
 	uint64_t q;		// f in millionths, rounded
+	int r;			// 3 once a trace was not written
 
 	// One write per trace line would dominate the run. The buffer is held
 	// until exit, as the stream is: the exit flushes it after main returns.
@@ -104,12 +105,24 @@ main()
 	}
 
 	// All traces reach standard error before the total reaches standard
-	// output. "%.0f" writes integral values exactly, beyond 2^31 - 1 too.
+	// output. A trace that was not written, in this flush or before, left
+	// the stream's error mark: that fails the run, yet the total is still
+	// written. No message can be seen on the stream that failed.
 	fflush(stderr);
-	printf("%.0f\n", ceil(z));
-	if (fclose(stdout) != 0) {
-		perror("fclose");
+	r = ferror(stderr) ? 3 : 0;
+	// "%.0f" writes integral values exactly, beyond 2^31 - 1 too. A
+	// terminal takes the line at its line feed, so printf meets a failure
+	// of that write itself.
+	if (printf("%.0f\n", ceil(z)) < 0) {
+		if (r == 0)
+			perror("printf");
 		return 3;
 	}
-	return 0;
+	// Any other stream holds the total until the close writes it.
+	if (fclose(stdout) != 0) {
+		if (r == 0)
+			perror("fclose");
+		return 3;
+	}
+	return r;
 }

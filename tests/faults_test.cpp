@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -25,11 +26,10 @@ const std::string noleaks = "ASAN_OPTIONS=detect_leaks=0";
 // SIGPIPE after its traces, or, with the signal ignored, fails the close.
 TEST(Faults, HalfsumReaderGone)
 {
-	const Stdout widowed{Stdout::Widowed, ""};
 	Result r = run(halfsum, {"halfsum"}, bytes("h\nS\n"), {.out = widowed});
 	EXPECT_RUN(r, "", "sadi, 2, 0.500000\n", 128 + 13);
 	r = run(halfsum, {"halfsum"}, bytes("h\nS\n"), {.out = widowed, .sigpipe_ignored = true});
-	EXPECT_RUN(r, "", "sadi, 2, 0.500000\nfclose: Broken pipe\n", 3);
+	EXPECT_RUN(r, "", "sadi, 2, 0.500000\n" + perror_text("fclose", EPIPE), 3);
 }
 
 // A non-blocking input that runs dry after some rows: the traces of the rows
@@ -68,6 +68,49 @@ TEST(Faults, GridloadIgnoresBrokenStreams)
 			Result r = run(gridload, {"gridload", grid}, i.in, {.out = o.out, .env = {noleaks}});
 			EXPECT_RUN(r, "", echo, 0);
 		}
+}
+
+// Standard error carries gridload's product, the progress lines and the
+// echo: when any of it is lost the run fails with status 7, and there is no
+// message, as that stream is the one that failed. Small output is lost at
+// the close; an echo past the 64 KiB buffer while it is written, when only
+// the stream's error mark keeps the failure. A descriptor closed from the
+// start that is never written to is no failure, and a failure with a status
+// of its own keeps it.
+TEST(Faults, GridloadStderrFails)
+{
+	const std::string small = fixture("small", "1 2\n-3\n");
+	std::string rows;
+	for (int k = 0; k < 20000; k++)
+		rows += "1 2 3\n";
+	const std::string large = fixture("large", rows);
+	const std::string blank = fixture("blank", " \n\n");
+	const std::string bad = fixture("bad", "1\nx\n");
+	const struct {
+		const char *name;
+		std::string file;
+		Stdout err;
+		bool sigpipe_ignored;
+		int status;
+	} cases[] = {
+		{"/dev/full", small, full, false, 7},
+		{"closed", small, shut, false, 7},
+		{"a hung-up terminal", small, hungup, false, 7},
+		{"reader gone, SIGPIPE ignored", small, widowed, true, 7},
+		{"reader gone", small, widowed, false, 128 + 13},
+		{"/dev/full, large echo", large, full, false, 7},
+		{"closed, large echo", large, shut, false, 7},
+		{"closed, nothing written", blank, shut, false, 0},
+		{"/dev/full, nothing written", blank, full, false, 0},
+		{"/dev/full, no number", bad, full, false, 5},
+		{"/dev/full, no file", scratch() + "/none", full, false, 2},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Result r = run(gridload, {"gridload", c.file}, closed,
+			       {.err = c.err, .env = {noleaks}, .sigpipe_ignored = c.sigpipe_ignored});
+		EXPECT_RUN(r, "", "", c.status);
+	}
 }
 
 // A FIFO cannot be mapped, and it reports no size: the mapping of its zero

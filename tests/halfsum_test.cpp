@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -109,7 +110,7 @@ TEST(Halfsum, RegularFileInput)
 // With 2>&1 the traces come before the total.
 TEST(Halfsum, TracesPrecedeTotal)
 {
-	Result r = run(prog, {"halfsum"}, bytes("h\nS\nSS\n"), {.out = {Stdout::ToStderr, ""}});
+	Result r = run(prog, {"halfsum"}, bytes("h\nS\nSS\n"), {.out = merged});
 	EXPECT_RUN(r, "", "sadi, 2, 0.500000\nsadi, 2, 1.000000\nsadi, 4, 1.250000\n2\n", 0);
 }
 
@@ -123,12 +124,47 @@ TEST(Halfsum, ReadFailures)
 	EXPECT_RUN(r, "", "fgets: Resource temporarily unavailable\n", 2);
 }
 
+// A total or a trace that was not written fails the run with status 3. The
+// total is still written when standard error fails, and a message comes
+// only where standard error works. A terminal whose other side has gone
+// fails the write of the total at its line feed, inside printf, and the
+// close then has nothing left to write. Standard error's buffer holds
+// 64 KiB: past it, a failed write shows only as the stream's error mark.
 TEST(Halfsum, WriteFailures)
 {
-	Result r = run(prog, {"halfsum"}, bytes("h\nS\n"), {.out = {Stdout::Path, "/dev/full"}});
-	EXPECT_RUN(r, "", "sadi, 2, 0.500000\nfclose: No space left on device\n", 3);
-	r = run(prog, {"halfsum"}, bytes("h\nS\n"), {.out = {Stdout::Closed, ""}});
-	EXPECT_RUN(r, "", "sadi, 2, 0.500000\nfclose: Bad file descriptor\n", 3);
+	const std::string trace = "sadi, 2, 0.500000\n";
+	std::string many = "h\n", traces;
+	for (int k = 1; k <= 5000; k++) {
+		many += "S\n";
+		char line[64];
+		std::snprintf(line, sizeof line, "sadi, 2, %f\n", k * 0.5);
+		traces += line;
+	}
+	const struct {
+		const char *name;
+		std::string in;
+		Options opt;
+		std::string out, err;
+		int status;
+	} cases[] = {
+		{"stdout /dev/full", "h\nS\n", {.out = full}, "", trace + perror_text("fclose", ENOSPC), 3},
+		{"stdout closed", "h\nS\n", {.out = shut}, "", trace + perror_text("fclose", EBADF), 3},
+		{"stdout a hung-up terminal", "h\nS\n", {.out = hungup}, "", trace + perror_text("printf", EIO), 3},
+		{"stderr /dev/full", "h\nS\n", {.err = full}, "1\n", "", 3},
+		{"stderr closed", "h\nS\n", {.err = shut}, "1\n", "", 3},
+		{"stderr a hung-up terminal", "h\nS\n", {.err = hungup}, "1\n", "", 3},
+		{"stderr reader gone, SIGPIPE ignored", "h\nS\n", {.err = widowed, .sigpipe_ignored = true}, "1\n", "", 3},
+		{"stderr /dev/full past its buffer", many, {.err = full}, "2500\n", "", 3},
+		{"stderr closed, nothing traced", "h\n.\n", {.err = shut}, "0\n", "", 0},
+		{"stderr /dev/full, nothing traced", "h\n", {.err = full}, "0\n", "", 0},
+		{"both /dev/full", "h\nS\n", {.out = full, .err = full}, "", "", 3},
+		{"stdout /dev/full, many traces", many, {.out = full}, "", traces + perror_text("fclose", ENOSPC), 3},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Result r = run(prog, {"halfsum"}, bytes(c.in), c.opt);
+		EXPECT_RUN(r, c.out, c.err, c.status);
+	}
 }
 
 // The traces and the total are formatted without printf; they must be the

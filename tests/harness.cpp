@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pty.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -134,6 +135,11 @@ std::vector<std::string> lines(const std::string &s)
 	return v;
 }
 
+std::string perror_text(const std::string &call, int e)
+{
+	return call + ": " + std::strerror(e) + "\n";
+}
+
 std::string visible(const std::string &s)
 {
 	std::string v;
@@ -161,7 +167,7 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 	   const Stdin &in, const Options &opt)
 {
 	static int counter;
-	int inpipe[2] = {-1, -1}, outpipe[2] = {-1, -1}, errpipe[2];
+	int inpipe[2] = {-1, -1}, outpipe[2] = {-1, -1}, errpipe[2] = {-1, -1};
 	int infd = -1, outfd = -1;
 
 	// A reader that has gone must show up as a failed write, not kill us.
@@ -191,29 +197,38 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 	if (in.kind != Stdin::Closed && infd == -1)
 		fail("stdin");
 
-	if (pipe(errpipe) == -1)
-		fail("pipe");
-	switch (opt.out.kind) {
-	case Stdout::Capture:
-	case Stdout::Widowed:
-		if (pipe(outpipe) == -1)
-			fail("pipe");
-		outfd = outpipe[1];
-		if (opt.out.kind == Stdout::Widowed) {
-			close(outpipe[0]);
-			outpipe[0] = -1;
+	// The descriptor the child gets for a stream, -1 for none; p is the
+	// pipe, whose read end the runner keeps only when it captures.
+	auto stream = [](const Stdout &o, int p[2]) {
+		int fd = -1, master;
+		switch (o.kind) {
+		case Stdout::Capture:
+		case Stdout::Widowed:
+			if (pipe(p) == -1)
+				fail("pipe");
+			fd = p[1];
+			if (o.kind == Stdout::Widowed) {
+				close(p[0]);
+				p[0] = -1;
+			}
+			break;
+		case Stdout::Path:
+			if ((fd = open(o.path.c_str(), O_WRONLY)) == -1)
+				fail("open " + o.path);
+			break;
+		case Stdout::HungUp:
+			if (openpty(&master, &fd, nullptr, nullptr, nullptr) == -1)
+				fail("openpty");
+			close(master);
+			break;
+		case Stdout::ToStderr:
+		case Stdout::Closed:
+			break;
 		}
-		break;
-	case Stdout::Path:
-		if ((outfd = open(opt.out.path.c_str(), O_WRONLY)) == -1)
-			fail("stdout " + opt.out.path);
-		break;
-	case Stdout::ToStderr:
-		outfd = errpipe[1];
-		break;
-	case Stdout::Closed:
-		break;
-	}
+		return fd;
+	};
+	int errfd = stream(opt.err, errpipe);
+	outfd = opt.out.kind == Stdout::ToStderr ? errfd : stream(opt.out, outpipe);
 
 	// Everything for the child is prepared here: after fork it only execs.
 	// The test's own entries replace inherited ones of the same name (a
@@ -277,7 +292,9 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 			close(1);
 		else if (dup2(outfd, 1) == -1)
 			_exit(125);
-		if (dup2(errpipe[1], 2) == -1)
+		if (errfd == -1)
+			close(2);
+		else if (dup2(errfd, 2) == -1)
 			_exit(125);
 		for (int fd = 3; fd < 1024; fd++)
 			close(fd);
@@ -301,7 +318,8 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 		close(inpipe[0]);
 	if (outfd != -1 && opt.out.kind != Stdout::ToStderr)
 		close(outfd);
-	close(errpipe[1]);
+	if (errfd != -1)
+		close(errfd);
 
 	Result r;
 	int wfd = -1;

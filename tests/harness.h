@@ -39,22 +39,29 @@ inline const Stdin nonblock{Stdin::EmptyNonblock, ""};
 // reads deliver s, then fail as on the empty one.
 inline Stdin nonblock_bytes(std::string s) { return {Stdin::EmptyNonblock, std::move(s)}; }
 
-// Where standard output goes.
+// Where standard output, or standard error, goes.
 struct Stdout {
 	enum Kind {
 		Capture,	// a pipe read by the runner
 		Path,		// an existing path opened write-only (/dev/full)
-		Closed,		// descriptor 1 not open
+		Closed,		// the descriptor not open
 		Widowed,	// a pipe whose reader has already gone
-		ToStderr,	// the same pipe as standard error, as with 2>&1
+		ToStderr,	// the same as standard error, as with 2>&1 (stdout only)
+		HungUp,		// a terminal whose other side has gone: writes fail with EIO
 	} kind;
 	std::string path;
 };
 
 inline const Stdout capture{Stdout::Capture, ""};
+inline const Stdout full{Stdout::Path, "/dev/full"};
+inline const Stdout shut{Stdout::Closed, ""};
+inline const Stdout widowed{Stdout::Widowed, ""};
+inline const Stdout hungup{Stdout::HungUp, ""};
+inline const Stdout merged{Stdout::ToStderr, ""};	// 2>&1
 
 struct Options {
 	Stdout out = capture;
+	Stdout err = capture;			// Result.err stays empty unless Capture
 	bool argc0 = false;			// start with an empty argument vector
 	std::vector<std::string> env;		// extra NAME=value entries
 	unsigned long address_space = 0;	// RLIMIT_AS in bytes, 0 for none
@@ -71,6 +78,10 @@ struct Result {
 // Runs exe with argv (argv[0] included; ignored when opt.argc0 is set).
 Result run(const std::string &exe, const std::vector<std::string> &argv,
 	   const Stdin &in, const Options &opt = {});
+
+// What perror(call) writes for errno e: the C library's own text, so that
+// expectations hold with any C library.
+std::string perror_text(const std::string &call, int e);
 
 // Makes control bytes visible (\n, \r, \0, \xNN) so failures read clearly.
 std::string visible(const std::string &s);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <iterator>
 #include <random>
 #include <string>
@@ -171,7 +172,9 @@ TEST(Wordmask, ReadFailures)
 }
 
 // Small output fails when it is flushed at the end, large output while it
-// is written.
+// is written, and a terminal that has hung up at the line feed. A closed
+// standard output is no failure while no line matches, as nothing is lost;
+// standard error is not written on success, so its state does not matter.
 TEST(Wordmask, WriteFailures)
 {
 	std::string many;
@@ -179,20 +182,24 @@ TEST(Wordmask, WriteFailures)
 		many += "abc\n";
 	const struct {
 		const char *name;
-		Stdout::Kind out;	// to /dev/full when a Path
+		Options opt;
 		std::string in, err;
 		int status;
 	} cases[] = {
-		{"full, small", Stdout::Path, "abc\n", "fclose: No space left on device\n", 3},
-		{"full, large", Stdout::Path, many, "fwrite: No space left on device\n", 3},
-		{"full, nothing to write", Stdout::Path, "x\n", "", 0},
-		{"closed, small", Stdout::Closed, "abc\n", "fclose: Bad file descriptor\n", 3},
-		{"closed, large", Stdout::Closed, many, "fwrite: Bad file descriptor\n", 3},
+		{"full, small", {.out = full}, "abc\n", perror_text("fclose", ENOSPC), 3},
+		{"full, large", {.out = full}, many, perror_text("fwrite", ENOSPC), 3},
+		{"full, nothing to write", {.out = full}, "x\n", "", 0},
+		{"closed, small", {.out = shut}, "abc\n", perror_text("fclose", EBADF), 3},
+		{"closed, large", {.out = shut}, many, perror_text("fwrite", EBADF), 3},
+		{"closed, nothing to write", {.out = shut}, "x\n", "", 0},
+		{"closed, empty input", {.out = shut}, "", "", 0},
+		{"hung-up terminal", {.out = hungup}, "x\nabc\n", perror_text("fwrite", EIO), 3},
+		{"hung-up terminal, nothing to write", {.out = hungup}, "x\n", "", 0},
+		{"stderr /dev/full", {.out = shut, .err = full}, "x\n", "", 0},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
-		Stdout out{c.out, c.out == Stdout::Path ? "/dev/full" : ""};
-		Result r = run(prog, {"wordmask", "abc"}, bytes(c.in), {.out = out});
+		Result r = run(prog, {"wordmask", "abc"}, bytes(c.in), c.opt);
 		EXPECT_RUN(r, "", c.err, c.status);
 	}
 }
@@ -204,7 +211,6 @@ TEST(Wordmask, ReaderGone)
 	std::string many;
 	for (int k = 0; k < 100000; k++)
 		many += "abc\n";
-	const Stdout widowed{Stdout::Widowed, ""};
 	for (bool ignored : {false, true}) {
 		SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE at its default");
 		for (const std::string &in : {"abc\n"s, many}) {

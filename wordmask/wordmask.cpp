@@ -1,6 +1,8 @@
 // wordmask: writes every line of standard input that matches the pattern over
 // its whole length. A "*" in the pattern stands for any one byte but a line
 // feed; every other byte stands for itself.
+#include <stdio_ext.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@ main(int argc, char *argv[])
 	int n;			// the limit of that read, its NUL included
 	int i;			// the place being compared
 	int j;			// failed reads in a row; bytes skipped one by one
+	bool p;			// at the end, bytes still in the output's buffer
 	int k;			// a byte skipped
 
 	if (argc != 2) {
@@ -99,7 +102,11 @@ main(int argc, char *argv[])
 		}
 	}
 
-	if (fclose(stdout) != 0) {
+	// A write that failed ended the run above, so what is lost now is what
+	// the close could not write. A descriptor that was shut from the start
+	// fails the close with EBADF even when no line matched: nothing lost.
+	p = __fpending(stdout) != 0;
+	if (fclose(stdout) != 0 && (p || errno != EBADF)) {
 		if (errno != EPIPE)
 			perror("fclose");
 		return 3;
