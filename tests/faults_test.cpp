@@ -37,9 +37,9 @@ TEST(Faults, HalfsumReaderGone)
 TEST(Faults, HalfsumInputRunsDry)
 {
 	Result r = run(halfsum, {"halfsum"}, nonblock_bytes("h\nS\n.S\n"));
-	EXPECT_RUN(r, "", "sadi, 2, 0.500000\nsadi, 4, 0.750000\nfgets: Resource temporarily unavailable\n", 2);
+	EXPECT_RUN(r, "", "sadi, 2, 0.500000\nsadi, 4, 0.750000\n" + perror_text("fgets", EAGAIN), 2);
 	r = run(halfsum, {"halfsum"}, nonblock_bytes("h\nS"));
-	EXPECT_RUN(r, "", "sadi, 2, 0.500000\nfgets: Resource temporarily unavailable\n", 2);
+	EXPECT_RUN(r, "", "sadi, 2, 0.500000\n" + perror_text("fgets", EAGAIN), 2);
 }
 
 // gridload reads neither standard input nor writes standard output, so no
@@ -120,14 +120,14 @@ TEST(Faults, GridloadFifo)
 	const std::string fifo = scratch() + "/fifo";
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 	Result r = run(gridload, {"gridload", fifo}, closed, {.env = {noleaks}});
-	EXPECT_RUN(r, "", "mmap: Invalid argument\n", 4);
+	EXPECT_RUN(r, "", perror_text("mmap", EINVAL), 4);
 
 	// A writer that has already put a row into it.
 	int w = open(fifo.c_str(), O_RDWR);
 	ASSERT_NE(w, -1);
 	ASSERT_EQ(write(w, "1\n", 2), 2);
 	r = run(gridload, {"gridload", fifo}, closed, {.env = {noleaks}});
-	EXPECT_RUN(r, "", "mmap: Invalid argument\n", 4);
+	EXPECT_RUN(r, "", perror_text("mmap", EINVAL), 4);
 	close(w);
 }
 
@@ -158,7 +158,7 @@ TEST(Faults, GridloadUnreadableFile)
 		GTEST_SKIP() << "the user nobody cannot reach " << scratch() << ": a directory above it is closed to others";
 	EXPECT_RUN(r, "", "berem vrstico\n5 \n", 0);
 	r = run(prog, {"gridload", locked}, closed, {.env = {noleaks}, .user = user});
-	EXPECT_RUN(r, "", "open: Permission denied\n", 2);
+	EXPECT_RUN(r, "", perror_text("open", EACCES), 2);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -214,13 +215,13 @@ TEST(Gridload, Usage)
 TEST(Gridload, FileFailures)
 {
 	Result r = load(scratch() + "/does-not-exist");
-	EXPECT_RUN(r, "", "open: No such file or directory\n", 2);
+	EXPECT_RUN(r, "", perror_text("open", ENOENT), 2);
 	r = load(fixture("empty", ""));
-	EXPECT_RUN(r, "", "mmap: Invalid argument\n", 4);
+	EXPECT_RUN(r, "", perror_text("mmap", EINVAL), 4);
 	r = load(scratch());
-	EXPECT_RUN(r, "", "mmap: No such device\n", 4);
+	EXPECT_RUN(r, "", perror_text("mmap", ENODEV), 4);
 	r = load("/dev/null");
-	EXPECT_RUN(r, "", "mmap: Invalid argument\n", 4);
+	EXPECT_RUN(r, "", perror_text("mmap", EINVAL), 4);
 }
 
 // One row of 8 Mi numbers: the 16 MiB file maps within a 32 MiB address
@@ -237,14 +238,14 @@ TEST(Gridload, TableOutOfMemory)
 #endif
 	std::string path = fixture("row", repeat("1 ", 8u << 20) + "\n");
 	Result r = load(path, {.address_space = 32ul << 20});
-	EXPECT_RUN(r, "", "realloc: Cannot allocate memory\n", 6);
+	EXPECT_RUN(r, "", perror_text("realloc", ENOMEM), 6);
 	// With every symbol bound at start, perror's first call grows the
 	// stack instead of the dynamic linker's earlier ones: the message must
 	// still come, not a SIGSEGV (it did in about half such runs while the
 	// mapping was still held at the failure).
 	for (int k = 0; k < 8; k++) {
 		r = load(path, {.env = {"LD_BIND_NOW=1"}, .address_space = 32ul << 20});
-		EXPECT_RUN(r, "", "realloc: Cannot allocate memory\n", 6);
+		EXPECT_RUN(r, "", perror_text("realloc", ENOMEM), 6);
 	}
 	// The same file loads without the limit.
 	r = load(path);
@@ -255,7 +256,7 @@ TEST(Gridload, TableOutOfMemory)
 TEST(Gridload, FstatFails)
 {
 	Result r = load(fixture("one", "1\n"), preload(FAILFSTAT_SHIM));
-	EXPECT_RUN(r, "", "fstat: Input/output error\n", 3);
+	EXPECT_RUN(r, "", perror_text("fstat", EIO), 3);
 }
 
 // Line numbers past 2^31 and past 2^32: "5", a line feed, that many more

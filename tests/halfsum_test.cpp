@@ -117,11 +117,11 @@ TEST(Halfsum, TracesPrecedeTotal)
 TEST(Halfsum, ReadFailures)
 {
 	Result r = run(prog, {"halfsum"}, path("/"));
-	EXPECT_RUN(r, "", "fgets: Is a directory\n", 2);
+	EXPECT_RUN(r, "", perror_text("fgets", EISDIR), 2);
 	r = run(prog, {"halfsum"}, closed);
-	EXPECT_RUN(r, "", "fgets: Bad file descriptor\n", 2);
+	EXPECT_RUN(r, "", perror_text("fgets", EBADF), 2);
 	r = run(prog, {"halfsum"}, nonblock);
-	EXPECT_RUN(r, "", "fgets: Resource temporarily unavailable\n", 2);
+	EXPECT_RUN(r, "", perror_text("fgets", EAGAIN), 2);
 }
 
 // A total or a trace that was not written fails the run with status 3. The

@@ -150,15 +150,15 @@ TEST(Wordmask, Usage)
 // compared (with "ab*" the cut "ab" would meet the "\n" left by "abc\n").
 TEST(Wordmask, ReadFailures)
 {
-	const std::string eagain = "fgets: Resource temporarily unavailable\n";
+	const std::string eagain = perror_text("fgets", EAGAIN);
 	const struct {
 		const char *name;
 		std::string pattern;
 		Stdin in;
 		std::string out, err;
 	} cases[] = {
-		{"directory", "a", path("/"), "", "fgets: Is a directory\n"},
-		{"closed", "a", closed, "", "fgets: Bad file descriptor\n"},
+		{"directory", "a", path("/"), "", perror_text("fgets", EISDIR)},
+		{"closed", "a", closed, "", perror_text("fgets", EBADF)},
 		{"empty non-blocking pipe", "a", nonblock, "", eagain},
 		{"after matches", "abc", nonblock_bytes("abc\nx\nabc\n"), "abc\nabc\n", eagain},
 		{"cut piece", "ab*", nonblock_bytes("abc\nab"), "abc\n", eagain},
