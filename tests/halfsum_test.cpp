@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -171,31 +172,64 @@ TEST(Halfsum, WriteFailures)
 // bytes printf gives. Random rows, each mark traced as printf would trace it:
 // low positions only (totals in 1/128ths, ties at six decimals), high
 // positions only (tiny totals, denominators far beyond 2^30), and a mix.
+// Then totals just above a tie: from an odd number of 128ths, rows of one
+// mark at 52, 52, 51, ..., 7 put one bit 2^-53, 2^-52, ..., 2^-8 above it,
+// which must round up whether the 128ths are odd or even; the bit passes
+// every place of the fraction, on both sides of the 26 bits that the
+// formatting splits it at. A mark at 6 then makes the next odd 128th, and a
+// mark at 0 after each run raises the integer part, which pushes the
+// deepest bits out of the double.
 TEST(Halfsum, FormatsLikePrintf)
 {
 	std::mt19937 rng(7);
-	for (int kind = 0; kind < 3; kind++) {
+	char line[512];
+	for (int kind = 0; kind < 4; kind++) {
 		std::string in = "header\n", err;
 		double z = 0;
-		char line[512];
-		for (int row = 0; row < (kind == 1 ? 200 : 4000); row++) {
+		auto mark = [&](std::string &row, int i) {
+			row[static_cast<size_t>(i)] = 'S';
+			z += std::ldexp(1, -(i + 1));
+			std::snprintf(line, sizeof line, "sadi, %.0f, %f\n", std::ldexp(1, i + 1), z);
+			err += line;
+		};
+		for (int row = 0; kind < 3 && row < (kind == 1 ? 200 : 4000); row++) {
 			int lo = kind == 1 ? 1010 : 0, hi = kind == 0 ? 7 : kind == 1 ? 1022 : 90;
 			int len = lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1));
 			std::string r(static_cast<size_t>(len), '.');
-			for (int i = kind == 1 ? 20 : 0; i < len; i++) {
-				if (rng() % 3 != 0)
-					continue;
-				r[static_cast<size_t>(i)] = 'S';
-				z += std::ldexp(1, -(i + 1));
-				std::snprintf(line, sizeof line, "sadi, %.0f, %f\n", std::ldexp(1, i + 1), z);
-				err += line;
+			for (int i = kind == 1 ? 20 : 0; i < len; i++)
+				if (rng() % 3 == 0)
+					mark(r, i);
+			in += r + "\n";
+		}
+		for (int run = 0; kind == 3 && run < 200; run++) {
+			for (int i : {6, 52}) {
+				std::string r(static_cast<size_t>(i + 1), '.');
+				mark(r, i);
+				in += r + "\n";
 			}
+			for (int i = 52; i >= 7; i--) {
+				std::string r(static_cast<size_t>(i + 1), '.');
+				mark(r, i);
+				in += r + "\n";
+			}
+			std::string r = ".";
+			mark(r, 0);
 			in += r + "\n";
 		}
 		std::snprintf(line, sizeof line, "%.0f\n", std::ceil(z));
 		SCOPED_TRACE(kind);
 		Result r = run(prog, {"halfsum"}, file(in));
-		EXPECT_RUN(r, line, err, 0);
+		EXPECT_EQ(r.out, line);
+		EXPECT_EQ(r.status, 0);
+		// Thousands of lines: the first that differs, not a diff of all,
+		// which would take gigabytes.
+		std::vector<std::string> want = lines(err), got = lines(r.err);
+		size_t k = 0;
+		while (k < want.size() && k < got.size() && want[k] == got[k])
+			k++;
+		EXPECT_EQ(k < got.size() ? got[k] : "(no more lines)", k < want.size() ? want[k] : "(no more lines)")
+			<< "trace line " << k + 1;
+		EXPECT_EQ(r.err.size(), err.size());
 	}
 }
 
