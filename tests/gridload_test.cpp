@@ -236,6 +236,8 @@ TEST(Gridload, TableOutOfMemory)
 	// takes minutes there.
 	GTEST_SKIP() << "needs an address space limit, which AddressSanitizer cannot run under";
 #endif
+	if (under_emulator())
+		GTEST_SKIP() << "needs an address space limit, which would bind the emulator, not the program";
 	std::string path = fixture("row", repeat("1 ", 8u << 20) + "\n");
 	Result r = load(path, {.address_space = 32ul << 20});
 	EXPECT_RUN(r, "", perror_text("realloc", ENOMEM), 6);
@@ -261,11 +263,14 @@ TEST(Gridload, FstatFails)
 
 // Line numbers past 2^31 and past 2^32: "5", a line feed, that many more
 // line feeds and a letter, 2 and 4 GiB. Opt-in: each file takes seconds to
-// write and to read.
+// write and to read. Where the programs' size_t has 32 bits, the 4 GiB file
+// is refused before it is mapped, and the 2 GiB one may find no room in the
+// address space: then its mapping fails with the system's message.
 TEST(Gridload, LineNumbersPast32Bits)
 {
 	if (std::getenv("GRIDLOAD_LARGE") == nullptr)
 		GTEST_SKIP() << "set GRIDLOAD_LARGE=1 to run (writes files of 2 and 4 GiB)";
+	const unsigned long long size_max = ~0ull >> (64 - PROGRAM_SIZE_BITS);
 	const std::string path = scratch() + "/lines";
 	const std::string block(1 << 20, '\n');
 	for (unsigned long long feeds : {1ull << 31, (1ull << 32) + 1}) {
@@ -279,7 +284,12 @@ TEST(Gridload, LineNumbersPast32Bits)
 		ASSERT_EQ(std::fclose(f), 0);
 		Result r = load(path);
 		std::remove(path.c_str());
-		EXPECT_RUN(r, "", "berem vrstico\nni števila v vrstici " + std::to_string(feeds + 2) + "\n", 5);
+		if (feeds + 3 > size_max)
+			EXPECT_RUN(r, "", perror_text("mmap", EOVERFLOW), 4);
+		else if (PROGRAM_SIZE_BITS < 64 && r.status == 4)
+			EXPECT_RUN(r, "", perror_text("mmap", ENOMEM), 4);
+		else
+			EXPECT_RUN(r, "", "berem vrstico\nni števila v vrstici " + std::to_string(feeds + 2) + "\n", 5);
 	}
 }
 

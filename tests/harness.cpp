@@ -30,7 +30,24 @@ bool under_valgrind()
 	return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
 }
 
+// The emulator's command, its program's path first; empty in a build that
+// tests its own programs.
+const std::vector<std::string> emulator = HARNESS_EMULATOR;
+
+bool under_emulator() { return !emulator.empty(); }
+
 namespace {
+
+// Under the emulator with valgrind asked for, each test is marked skipped
+// as it starts, so its body does not run.
+class NoValgrindUnderEmulator : public testing::EmptyTestEventListener {
+	void OnTestStart(const testing::TestInfo &) override
+	{
+		if (under_emulator() && under_valgrind())
+			GTEST_SKIP() << "valgrind cannot run the programs of another architecture under the emulator";
+	}
+};
+const bool listening = (testing::UnitTest::GetInstance()->listeners().Append(new NoValgrindUnderEmulator), true);
 
 // A hung program fails its test instead of blocking the suite.
 constexpr int kTimeoutMs = 120000;
@@ -96,6 +113,46 @@ void valgrind(std::string &exe, std::vector<std::string> &argv, std::vector<std:
 	}
 	env.push_back("LD_PRELOAD=" + preload + argv_shim);
 	exe = vg;
+	argv = a;
+}
+
+// Whether exe is a program of another architecture: the class, byte order
+// and machine in its ELF header differ from the runner's own. A script, or
+// a file that cannot be read, is no such program.
+bool foreign(const std::string &exe)
+{
+	auto header = [](const std::string &p) {
+		char h[20];
+		std::ifstream f(p, std::ios::binary);
+		return f.read(h, sizeof h) && std::memcmp(h, "\x7f" "ELF", 4) == 0 ? std::string(h, sizeof h) : "";
+	};
+	static const std::string own = header("/proc/self/exe");
+	const std::string h = header(exe);
+	return !h.empty() && (h[4] != own[4] || h[5] != own[5] || h.compare(18, 2, own, 18, 2) != 0);
+}
+
+// Turns a run of exe into one of the emulator on exe. The argv[0] asked for
+// is given with -0; an empty vector is made by the preloaded library (argv.c),
+// which finds HARNESS_ARGC0 in the environment that the emulator hands on.
+// The libraries to preload go to the program with -E: they are of its
+// architecture, not of the emulator's.
+void emulate(std::string &exe, std::vector<std::string> &argv, std::vector<std::string> &env)
+{
+	std::vector<std::string> a = emulator;
+	for (auto e = env.begin(); e != env.end();) {
+		if (e->rfind("LD_PRELOAD=", 0) == 0) {
+			a.insert(a.end(), {"-E", *e});
+			e = env.erase(e);
+		} else {
+			++e;
+		}
+	}
+	if (!argv.empty())
+		a.insert(a.end(), {"-0", argv[0]});
+	a.push_back(exe);
+	if (!argv.empty())
+		a.insert(a.end(), argv.begin() + 1, argv.end());
+	exe = emulator[0];
 	argv = a;
 }
 
@@ -261,8 +318,14 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 	// Two kinds of run go without valgrind: a program started with the
 	// empty argument vector under it ends with status 0 before its main
 	// runs, and valgrind needs far more address space than a limit allows.
-	if (under_valgrind() && !opt.argc0 && opt.address_space == 0 && exe.rfind(BUILD_DIR "/", 0) == 0)
+	// A program of another architecture goes through the emulator.
+	if (under_emulator() && foreign(exe)) {
+		if (opt.address_space != 0)
+			throw std::runtime_error("an address space limit would bind the emulator: a test that sets one skips under it");
+		emulate(path, args, envs);
+	} else if (under_valgrind() && !opt.argc0 && opt.address_space == 0 && exe.rfind(BUILD_DIR "/", 0) == 0) {
 		valgrind(path, args, envs);
+	}
 	uid_t uid = 0;
 	gid_t gid = 0;
 	if (!opt.user.empty() && geteuid() == 0) {

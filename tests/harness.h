@@ -110,6 +110,18 @@ extern const std::string argv_shim;
 // empty vector, nor within a small address space.
 bool under_valgrind();
 
+// In a build that tests the programs of another architecture (configured
+// with TEST_PROGRAMS_DIR), run() starts every program whose ELF header names
+// another machine than the runner's own through the emulator given at
+// configure time (TEST_EMULATOR, qemu-user's command line: -0 gives argv[0],
+// -E the entries of LD_PRELOAD, which the emulator's own dynamic linker must
+// not see); the system's tools that tests use as oracles run as they are.
+// A run with .address_space set cannot be had there, as the limit would bind
+// the emulator, which reserves the target's address space whole: a test
+// that needs one skips when under_emulator(). With valgrind asked for, every
+// test skips: valgrind runs no program of another architecture.
+bool under_emulator();
+
 // A long test splits its cases over kShards test processes, which ctest
 // runs side by side: case t belongs to shard t % kShards. Under valgrind one
 // run takes most of a second, so a test of a hundred runs in one process

@@ -45,6 +45,8 @@ protected:
 #ifdef HARNESS_ASAN
 		GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory and cannot start within an address space limit";
 #endif
+		if (under_emulator())
+			GTEST_SKIP() << "needs an address space limit, which would bind the emulator, not the program";
 		ASSERT_NE(input(), "");
 	}
 };

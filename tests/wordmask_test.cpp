@@ -111,13 +111,15 @@ TEST_P(WordmaskSharded, LongLines)
 }
 
 // The line is read away, never held: 100 MB pass through well under 32 MiB
-// of address space. A sanitizer's shadow memory needs far more, so there
-// the limit is left off.
+// of address space. A sanitizer's shadow memory needs far more, and under
+// the emulator the limit would bind the emulator, so there the limit is
+// left off.
 TEST(Wordmask, HundredMegabyteLine)
 {
 	Options o;
 #ifndef HARNESS_ASAN
-	o.address_space = 32ul << 20;
+	if (!under_emulator())
+		o.address_space = 32ul << 20;
 #endif
 	Result r = run(prog, {"wordmask", "a"}, bytes(std::string(100000000, 'a') + "\na\n"), o);
 	EXPECT_RUN(r, "a\n", "", 0);

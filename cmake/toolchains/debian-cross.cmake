@@ -1,0 +1,18 @@
+# Shared by the architecture files beside it, each of which sets
+# CROSS_TRIPLET (Debian's GNU triplet: the compilers are CROSS_TRIPLET-gcc and
+# CROSS_TRIPLET-g++, from the packages gcc-CROSS_TRIPLET and
+# g++-CROSS_TRIPLET) and CROSS_QEMU (the qemu-user program that runs the
+# target's binaries, from the package qemu-user).
+#
+# The target's C library and headers are under /usr/CROSS_TRIPLET, where
+# the compilers look by themselves and qemu is told to (-L) for the dynamic
+# linker and the libraries. Programs the build runs (gzip) are the host's.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_C_COMPILER ${CROSS_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${CROSS_TRIPLET}-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/${CROSS_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CROSS_QEMU} -L /usr/${CROSS_TRIPLET})
