@@ -101,6 +101,9 @@ TEST(Gridload, NoNumber)
 		{"a lone minus", "1 - 2\n", "ni števila v vrstici 1\n"},
 		{"a lone plus before a line feed", "1\n2 +\n3\n", progress(1) + "ni števila v vrstici 2\n"},
 		{"two signs", "--1\n", "ni števila v vrstici 1\n"},
+		// Only "+" and "-" may stand right before a digit.
+		{"a bracket before a digit", "(5\n", "ni števila v vrstici 1\n"},
+		{"a comma between digits", "1,2\n", "ni števila v vrstici 1\n"},
 		{"a sign at the end of the contents", "1\n-", progress(1) + "ni števila v vrstici 2\n"},
 		{"after blank lines", "1\n\n\n\n  #\n", progress(1) + "ni števila v vrstici 5\n"},
 		{"in a joined row", "1 \n2 \n3 y\n", "ni števila v vrstici 3\n"},
@@ -253,6 +256,34 @@ TEST(Gridload, TableOutOfMemory)
 	r = load(path);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err.size(), 14 + (2u << 23) + 1);
+}
+
+// Many rows of one number: the table of rows grows by an entry per row while
+// each row takes a small block of its own, and which of them finds the room
+// used up depends on the limit: over a range of limits both do. Every run
+// ends at the failure, its progress lines before the message.
+TEST(Gridload, RowsOutOfMemory)
+{
+#ifdef HARNESS_ASAN
+	GTEST_SKIP() << "needs an address space limit, which AddressSanitizer cannot run under";
+#endif
+	if (under_emulator())
+		GTEST_SKIP() << "needs an address space limit, which would bind the emulator, not the program";
+	const size_t rows = 1u << 20;
+	const std::string path = fixture("short-rows", repeat("1\n", rows));
+	const std::string message = perror_text("realloc", ENOMEM);
+	for (unsigned long kib = 16 << 10; kib < 32 << 10; kib += 512) {
+		SCOPED_TRACE(std::to_string(kib) + " KiB of address space");
+		Result r = load(path, {.address_space = kib << 10});
+		// Compared in parts: a diff of megabytes would not fit in memory.
+		size_t done = (r.err.size() - std::min(r.err.size(), message.size())) / progress(1).size();
+		EXPECT_GT(done, 0u);
+		EXPECT_LT(done, rows);
+		EXPECT_TRUE(r.err.compare(0, done * progress(1).size(), progress(done)) == 0) << "progress lines";
+		EXPECT_EQ(visible(r.err.substr(done * progress(1).size())), visible(message));
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.status, 6);
+	}
 }
 
 TEST(Gridload, FstatFails)
