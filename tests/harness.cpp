@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -277,6 +278,10 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 			if (openpty(&master, &fd, nullptr, nullptr, nullptr) == -1)
 				fail("openpty");
 			close(master);
+			break;
+		case Stdout::Unconnected:
+			if ((fd = socket(AF_UNIX, SOCK_STREAM, 0)) == -1)
+				fail("socket");
 			break;
 		case Stdout::ToStderr:
 		case Stdout::Closed:

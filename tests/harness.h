@@ -48,6 +48,7 @@ struct Stdout {
 		Widowed,	// a pipe whose reader has already gone
 		ToStderr,	// the same as standard error, as with 2>&1 (stdout only)
 		HungUp,		// a terminal whose other side has gone: writes fail with EIO
+		Unconnected,	// a stream socket never connected: writes fail with ENOTCONN
 	} kind;
 	std::string path;
 };
@@ -57,6 +58,7 @@ inline const Stdout full{Stdout::Path, "/dev/full"};
 inline const Stdout shut{Stdout::Closed, ""};
 inline const Stdout widowed{Stdout::Widowed, ""};
 inline const Stdout hungup{Stdout::HungUp, ""};
+inline const Stdout unconnected{Stdout::Unconnected, ""};
 inline const Stdout merged{Stdout::ToStderr, ""};	// 2>&1
 
 struct Options {

@@ -173,6 +173,29 @@ TEST(Wordmask, ReadFailures)
 	}
 }
 
+// The first reads of the list fail (failread.c): up to three failures in a
+// row are retried and lose no line, the fourth is reported.
+TEST(Wordmask, ReadRetried)
+{
+	const struct {
+		int failing;
+		std::string out, err;
+		int status;
+	} cases[] = {
+		{1, "abc\nabc\n", "", 0},
+		{3, "abc\nabc\n", "", 0},
+		{4, "", perror_text("fgets", EIO), 2},
+		{1000, "", perror_text("fgets", EIO), 2},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE("the first " + std::to_string(c.failing) + " reads fail");
+		Options o = {.env = {"LD_PRELOAD=" FAILREAD_SHIM, "FAILREAD=" + std::to_string(c.failing),
+				     "ASAN_OPTIONS=verify_asan_link_order=0"}};
+		Result r = run(prog, {"wordmask", "abc"}, file("abc\nx\nabc\n"), o);
+		EXPECT_RUN(r, c.out, c.err, c.status);
+	}
+}
+
 // Small output fails when it is flushed at the end, large output while it
 // is written, and a terminal that has hung up at the line feed. A closed
 // standard output is no failure while no line matches, as nothing is lost;
@@ -197,6 +220,9 @@ TEST(Wordmask, WriteFailures)
 		{"closed, empty input", {.out = shut}, "", "", 0},
 		{"hung-up terminal", {.out = hungup}, "x\nabc\n", perror_text("fwrite", EIO), 3},
 		{"hung-up terminal, nothing to write", {.out = hungup}, "x\n", "", 0},
+		// Only a reader that has gone ends the run quietly.
+		{"unconnected socket, small", {.out = unconnected}, "abc\n", perror_text("fclose", ENOTCONN), 3},
+		{"unconnected socket, large", {.out = unconnected}, many, perror_text("fwrite", ENOTCONN), 3},
 		{"stderr /dev/full", {.out = shut, .err = full}, "x\n", "", 0},
 	};
 	for (const auto &c : cases) {
