@@ -18,6 +18,19 @@ const std::string prog = PROGRAM;
 
 std::string dots(size_t n) { return std::string(n, '.'); }
 
+// The traces of a row of 21 marks after a total of w: the fraction climbs to
+// 1 - 2^-21, which six decimals round up into the next integer.
+std::string ladder(int w)
+{
+	const char *decimals[] = {"500000", "750000", "875000", "937500", "968750", "984375", "992188",
+				  "996094", "998047", "999023", "999512", "999756", "999878", "999939",
+				  "999969", "999985", "999992", "999996", "999998", "999999"};
+	std::string s;
+	for (int k = 0; k < 20; k++)
+		s += "sadi, " + std::to_string(2 << k) + ", " + std::to_string(w) + "." + decimals[k] + "\n";
+	return s + "sadi, 2097152, " + std::to_string(w + 1) + ".000000\n";
+}
+
 // The exact decimals of 2^1022 and 2^1023, the denominators of positions
 // 1021 and 1022.
 const std::string two1022 =
@@ -61,6 +74,22 @@ TEST_P(HalfsumSharded, WeighsMarksByPosition)
 		{"position 30", "h\n" + dots(30) + "S\n", "1\n", "sadi, 2147483648, 0.000000\n"},
 		{"position 31", "h\n" + dots(31) + "S\n", "1\n", "sadi, 4294967296, 0.000000\n"},
 		{"position 1022", "h\n" + dots(1022) + "S\n", "1\n", "sadi, " + two1023 + ", 0.000000\n"},
+		// From position 21 on, a total is under half a millionth, and
+		// its six decimals are found by a shorter way.
+		{"position 63", "h\n" + dots(63) + "S\n", "1\n", "sadi, 18446744073709551616, 0.000000\n"},
+		{"position 75", "h\n" + dots(75) + "S\n", "1\n", "sadi, 75557863725914323419136, 0.000000\n"},
+		{"position 128", "h\n" + dots(128) + "S\n", "1\n",
+		 "sadi, 680564733841876926926749214863536422912, 0.000000\n"},
+		// 1/128 is a tie at six decimals, rounded to even; the lowest bit
+		// a double holds above it must round it up.
+		{"a tie rounds to even", "h\n" + dots(6) + "S\n", "1\n", "sadi, 128, 0.007812\n"},
+		{"the 53rd bit of the fraction breaks a tie", "h\n" + dots(6) + "S" + dots(45) + "S\n", "1\n",
+		 "sadi, 128, 0.007812\nsadi, 9007199254740992, 0.007813\n"},
+		{"the last bit after an integer part breaks a tie", "h\nS\nS\n" + dots(6) + "S" + dots(44) + "S\n", "2\n",
+		 "sadi, 2, 0.500000\nsadi, 2, 1.000000\nsadi, 128, 1.007812\nsadi, 4503599627370496, 1.007813\n"},
+		{"six decimals round up to 1", "h\n" + std::string(21, 'S') + "\n", "1\n", ladder(0)},
+		{"six decimals round up to 2", "h\nS\nS\n" + std::string(21, 'S') + "\n", "2\n",
+		 "sadi, 2, 0.500000\nsadi, 2, 1.000000\n" + ladder(1)},
 		{"unterminated last row is weighed", "h\nS", "1\n", "sadi, 2, 0.500000\n"},
 		{"unterminated remainder after a full read", "h\n" + dots(1023) + ".S", "1\n",
 		 "sadi, 4, 0.250000\n"},
