@@ -188,7 +188,7 @@ TEST(Wordmask, ReadRetried)
 		{1000, "", perror_text("fgets", EIO), 2},
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE("the first " + std::to_string(c.failing) + " reads fail");
+		SCOPED_TRACE("FAILREAD=" + std::to_string(c.failing));
 		Options o = {.env = {"LD_PRELOAD=" FAILREAD_SHIM, "FAILREAD=" + std::to_string(c.failing),
 				     "ASAN_OPTIONS=verify_asan_link_order=0"}};
 		Result r = run(prog, {"wordmask", "abc"}, file("abc\nx\nabc\n"), o);
