@@ -320,15 +320,17 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 	}
 	std::string path = exe;
 	std::vector<std::string> args = argv;
-	// Two kinds of run go without valgrind: a program started with the
+	// Three kinds of run go without valgrind: a program started with the
 	// empty argument vector under it ends with status 0 before its main
-	// runs, and valgrind needs far more address space than a limit allows.
+	// runs, valgrind needs far more address space than a limit allows,
+	// and it does not start with standard error closed.
 	// A program of another architecture goes through the emulator.
 	if (under_emulator() && foreign(exe)) {
 		if (opt.address_space != 0)
 			throw std::runtime_error("an address space limit would bind the emulator: a test that sets one skips under it");
 		emulate(path, args, envs);
-	} else if (under_valgrind() && !opt.argc0 && opt.address_space == 0 && exe.rfind(BUILD_DIR "/", 0) == 0) {
+	} else if (under_valgrind() && !opt.argc0 && opt.address_space == 0 && opt.err.kind != Stdout::Closed &&
+		   exe.rfind(BUILD_DIR "/", 0) == 0) {
 		valgrind(path, args, envs);
 	}
 	uid_t uid = 0;
