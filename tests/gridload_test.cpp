@@ -2,10 +2,13 @@
 // and standard output, exit status.
 #include "harness.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -284,6 +287,30 @@ TEST(Gridload, RowsOutOfMemory)
 		EXPECT_EQ(r.out, "");
 		EXPECT_EQ(r.status, 6);
 	}
+}
+
+// A sparse file of 2^32 + 2 bytes, "7" and a line feed and then NUL bytes,
+// which takes no room on disk. Where the programs' size_t has 32 bits, its
+// size does not fit a mapping's length: it is refused before it is mapped,
+// where cut to 32 bits it would map the first 2 bytes and load one row.
+// Where it fits, the whole file maps and the first NUL byte is no number.
+TEST(Gridload, FileLargerThanSizeT)
+{
+	const std::string path = scratch() + "/sparse";
+	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	ASSERT_NE(fd, -1);
+	bool made = write(fd, "7\n", 2) == 2 && ftruncate(fd, (1ll << 32) + 2) == 0;
+	close(fd);
+	if (!made) {
+		std::remove(path.c_str());
+		GTEST_SKIP() << "the file system of " << scratch() << " holds no sparse file of 4 GiB";
+	}
+	Result r = load(path);
+	std::remove(path.c_str());
+	if (PROGRAM_SIZE_BITS < 64)
+		EXPECT_RUN(r, "", perror_text("mmap", EOVERFLOW), 4);
+	else
+		EXPECT_RUN(r, "", "berem vrstico\nni števila v vrstici 2\n", 5);
 }
 
 TEST(Gridload, FstatFails)
