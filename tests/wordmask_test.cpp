@@ -174,24 +174,37 @@ TEST(Wordmask, ReadFailures)
 }
 
 // The first reads of the list fail (failread.c): up to three failures in a
-// row are retried and lose no line, the fourth is reported.
+// row are retried and lose no line, the fourth is reported. A failure in
+// the middle of a line loses the bytes that read had taken, so what is left
+// of that line must not be compared as a line: xxabc must not give abc.
 TEST(Wordmask, ReadRetried)
 {
 	const struct {
 		int failing;
-		std::string out, err;
+		int after;	// bytes read before the failures, -1 for none
+		std::string in, out, err;
 		int status;
 	} cases[] = {
-		{1, "abc\nabc\n", "", 0},
-		{3, "abc\nabc\n", "", 0},
-		{4, "", perror_text("fgets", EIO), 2},
-		{1000, "", perror_text("fgets", EIO), 2},
+		{1, -1, "abc\nx\nabc\n", "abc\nabc\n", "", 0},
+		{3, -1, "abc\nx\nabc\n", "abc\nabc\n", "", 0},
+		{4, -1, "abc\nx\nabc\n", "", perror_text("fgets", EIO), 2},
+		{1000, -1, "abc\nx\nabc\n", "", perror_text("fgets", EIO), 2},
+		// A read that fails in the middle of a line loses the bytes it had
+		// taken: the rest of that line is no line of its own.
+		{1, 2, "xxabc\nabc\n", "abc\n", "", 0},
+		{3, 2, "xxabc\nabc\n", "abc\n", "", 0},
+		{1, 4, "abc\nxxabc\nabc\n", "abc\nabc\n", "", 0},
+		{1, 1, std::string(200, 'x') + "abc\nabc\n", "abc\n", "", 0},
+		{1, 2, "xxabc", "", "", 0},
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE("FAILREAD=" + std::to_string(c.failing));
+		SCOPED_TRACE("FAILREAD=" + std::to_string(c.failing) + " FAILREAD_AFTER=" + std::to_string(c.after) +
+			     " on " + visible(c.in));
 		Options o = {.env = {"LD_PRELOAD=" FAILREAD_SHIM, "FAILREAD=" + std::to_string(c.failing),
 				     "ASAN_OPTIONS=verify_asan_link_order=0"}};
-		Result r = run(prog, {"wordmask", "abc"}, file("abc\nx\nabc\n"), o);
+		if (c.after >= 0)
+			o.env.push_back("FAILREAD_AFTER=" + std::to_string(c.after));
+		Result r = run(prog, {"wordmask", "abc"}, file(c.in), o);
 		EXPECT_RUN(r, c.out, c.err, c.status);
 	}
 }

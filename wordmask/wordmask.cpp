@@ -17,6 +17,7 @@ main(int argc, char *argv[])
 	std::vector<char> buf;	// one candidate line: l bytes, a line feed, a NUL
 	char ostanek[1 << 16];	// the rest of a longer line, read away in blocks
 	bool dolga = false;	// the line being read is longer than the pattern
+	bool okrnjena = false;	// a failed read lost the start of the line being read
 	char *d;		// where the next read goes: buf or ostanek
 	int n;			// the limit of that read, its NUL included
 	int i;			// the place being compared
@@ -49,12 +50,18 @@ main(int argc, char *argv[])
 		n = dolga ? static_cast<int>(sizeof ostanek) : l + 2;
 
 		// A read that delivers nothing before the end of input has
-		// failed; it is made again a few times, then reported.
-		for (j = 0; fgets_unlocked(d, n, stdin) == nullptr && !feof_unlocked(stdin); j++) {
+		// failed; it is made again a few times, then reported. A failed
+		// read that had taken bytes of a line has lost them: the stream
+		// has passed them, yet none is delivered. The C library stores
+		// them from d on as it takes them, so the first replaces the line
+		// feed put there before each try; it cannot be a line feed
+		// itself, at which the read would have ended with success.
+		for (j = 0; (*d = '\n', fgets_unlocked(d, n, stdin)) == nullptr && !feof_unlocked(stdin); j++) {
 			if (j == 3) {
 				perror("fgets");
 				return 2;
 			}
+			okrnjena = okrnjena || *d != '\n';
 			clearerr(stdin);
 		}
 		// A read that set the end-of-input mark delivered at most an
@@ -68,6 +75,15 @@ main(int argc, char *argv[])
 			perror("fgets");
 			return 2;
 		}
+
+		// The rest of a line whose start was lost is no line of its own:
+		// it is skipped as the rest of a longer line is.
+		if (okrnjena && !dolga) {
+			okrnjena = false;
+			dolga = memchr(buf.data(), '\n', l + 1) == nullptr;
+			continue;
+		}
+		okrnjena = false;
 
 		// Bytes may be NUL, so a piece is measured by its line feed:
 		// a read without one filled its buffer, and the line goes on.
