@@ -16,8 +16,8 @@ main(int argc, char *argv[])
 	int l;			// its length in bytes
 	std::vector<char> buf;	// one candidate line: l bytes, a line feed, a NUL
 	char ostanek[1 << 16];	// the rest of a longer line, read away in blocks
-	bool dolga = false;	// the line being read is longer than the pattern
-	bool okrnjena = false;	// a failed read lost the start of the line being read
+	bool dolga = false;	// the line being read is longer than the pattern, or
+				// a failed read lost its start: the rest is read away
 	char *d;		// where the next read goes: buf or ostanek
 	int n;			// the limit of that read, its NUL included
 	int i;			// the place being compared
@@ -46,22 +46,26 @@ main(int argc, char *argv[])
 	// cannot match, and the rest of it is skipped (below) without being
 	// held.
 	for (;;) {
-		d = dolga ? ostanek : buf.data();
-		n = dolga ? static_cast<int>(sizeof ostanek) : l + 2;
-
 		// A read that delivers nothing before the end of input has
 		// failed; it is made again a few times, then reported. A failed
 		// read that had taken bytes of a line has lost them: the stream
-		// has passed them, yet none is delivered. The C library stores
-		// them from d on as it takes them, so the first replaces the line
-		// feed put there before each try; it cannot be a line feed
-		// itself, at which the read would have ended with success.
-		for (j = 0; (*d = '\n', fgets_unlocked(d, n, stdin)) == nullptr && !feof_unlocked(stdin); j++) {
+		// has passed them, yet none is delivered, so the rest of that
+		// line is read away as the rest of a longer line is. The C
+		// library stores the bytes from d on as it takes them, so the
+		// first replaces the line feed put there before each try; it
+		// cannot be a line feed itself, at which the read would have
+		// ended with success.
+		for (j = 0;; j++) {
+			d = dolga ? ostanek : buf.data();
+			n = dolga ? static_cast<int>(sizeof ostanek) : l + 2;
+			*d = '\n';
+			if (fgets_unlocked(d, n, stdin) != nullptr || feof_unlocked(stdin))
+				break;
 			if (j == 3) {
 				perror("fgets");
 				return 2;
 			}
-			okrnjena = okrnjena || *d != '\n';
+			dolga = dolga || *d != '\n';
 			clearerr(stdin);
 		}
 		// A read that set the end-of-input mark delivered at most an
@@ -75,15 +79,6 @@ main(int argc, char *argv[])
 			perror("fgets");
 			return 2;
 		}
-
-		// The rest of a line whose start was lost is no line of its own:
-		// it is skipped as the rest of a longer line is.
-		if (okrnjena && !dolga) {
-			okrnjena = false;
-			dolga = memchr(buf.data(), '\n', l + 1) == nullptr;
-			continue;
-		}
-		okrnjena = false;
 
 		// Bytes may be NUL, so a piece is measured by its line feed:
 		// a read without one filled its buffer, and the line goes on.
