@@ -138,7 +138,6 @@ TEST_P(Docs, ExamplesShowWhatTheProgramsWrite)
 	std::vector<Example> v = d.parse(contents(d.path));
 	EXPECT_FALSE(v.empty()) << d.path << " shows no command with its output";
 	const char *path = std::getenv("PATH");
-	const Stdout terminal{Stdout::ToStderr, ""};
 	std::string dir = source;
 	for (const Example &e : v) {
 		SCOPED_TRACE(d.path + ":" + std::to_string(e.line) + ": $ " + e.cmd);
@@ -151,7 +150,7 @@ TEST_P(Docs, ExamplesShowWhatTheProgramsWrite)
 		// The sanitizer build's leak check would report gridload's
 		// table, which only the exit releases.
 		Result r = run("/bin/sh", {"sh", "-c", "cd '" + dir + "' || exit 125\n" + e.cmd}, bytes(""),
-			       {.out = terminal,
+			       {.out = merged,
 				.env = {"PATH=" + bindir + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
 					"ASAN_OPTIONS=detect_leaks=0"}});
 		EXPECT_EQ(visible(r.err), visible(e.out));

@@ -58,9 +58,9 @@ TEST(Faults, GridloadIgnoresBrokenStreams)
 		Stdout out;
 	} outs[] = {
 		{"stdout captured", capture},
-		{"stdout closed", {Stdout::Closed, ""}},
-		{"stdout /dev/full", {Stdout::Path, "/dev/full"}},
-		{"stdout reader gone", {Stdout::Widowed, ""}},
+		{"stdout closed", shut},
+		{"stdout /dev/full", full},
+		{"stdout reader gone", widowed},
 	};
 	for (const auto &i : ins)
 		for (const auto &o : outs) {

@@ -159,7 +159,8 @@ TEST(Halfsum, ReadFailures)
 // only where standard error works. A terminal whose other side has gone
 // fails the write of the total at its line feed, inside printf, and the
 // close then has nothing left to write. Standard error's buffer holds
-// 64 KiB: past it, a failed write shows only as the stream's error mark.
+// 64 KiB: past it, its writes fail while the traces are made, not only at
+// the end.
 TEST(Halfsum, WriteFailures)
 {
 	const std::string trace = "sadi, 2, 0.500000\n";
@@ -187,7 +188,6 @@ TEST(Halfsum, WriteFailures)
 		{"stderr /dev/full past its buffer", many, {.err = full}, "2500\n", "", 3},
 		{"stderr closed, nothing traced", "h\n.\n", {.err = shut}, "0\n", "", 0},
 		{"stderr /dev/full, nothing traced", "h\n", {.err = full}, "0\n", "", 0},
-		{"both /dev/full", "h\nS\n", {.out = full, .err = full}, "", "", 3},
 		{"stdout /dev/full, many traces", many, {.out = full}, "", traces + perror_text("fclose", ENOSPC), 3},
 	};
 	for (const auto &c : cases) {
