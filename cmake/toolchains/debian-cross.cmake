@@ -1,8 +1,10 @@
 # Shared by the architecture files beside it, each of which sets
-# CROSS_TRIPLET (Debian's GNU triplet: the compilers are CROSS_TRIPLET-gcc and
-# CROSS_TRIPLET-g++, from the packages gcc-CROSS_TRIPLET and
-# g++-CROSS_TRIPLET) and CROSS_QEMU (the qemu-user program that runs the
-# target's binaries, from the package qemu-user).
+# CROSS_DEBIAN_ARCH (Debian's name of the architecture, which the package
+# and the static build made from the build carry), CROSS_TRIPLET (Debian's
+# GNU triplet: the compilers are CROSS_TRIPLET-gcc and CROSS_TRIPLET-g++,
+# from the packages gcc-CROSS_TRIPLET and g++-CROSS_TRIPLET) and CROSS_QEMU
+# (the qemu-user program that runs the target's binaries, from the package
+# qemu-user).
 #
 # The target's C library and headers are under /usr/CROSS_TRIPLET, where
 # the compilers look by themselves and qemu is told to (-L) for the dynamic
