@@ -34,9 +34,10 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   # it.
   set(arch ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
   set(ENV{DEB_HOST_ARCH} ${arch})
+  execute_process(COMMAND dpkg-architecture -a${arch} -qDEB_HOST_MULTIARCH
+    OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   set(private)
-  if(CPACK_CROSS_TRIPLET AND NOT EXISTS /lib/${CPACK_CROSS_TRIPLET}/libc.so.6
-      AND NOT EXISTS /usr/lib/${CPACK_CROSS_TRIPLET}/libc.so.6)
+  if(CPACK_CROSS_TRIPLET AND NOT EXISTS /lib/${multiarch}/libc.so.6 AND NOT EXISTS /usr/lib/${multiarch}/libc.so.6)
     set(private -l/usr/${CPACK_CROSS_TRIPLET}/lib)
   endif()
   # dpkg-shlibdeps wants a debian/control in the directory it runs in.
