@@ -91,9 +91,8 @@ TEST_P(WordmaskSharded, MatchesWholeLines)
 // A long line fills the buffer's l + 1 bytes, the next 64 are skipped one
 // by one, and the rest is read away in blocks of 65535 bytes; a line that
 // ends just before, at or after a block's end leaves the next line whole.
-// Each long line ends in the pattern, ab: the line feed of n bytes and ab
-// is the last byte of the first block at n = 65599, of the second at
-// n = 131134.
+// Each long line is n bytes and the pattern, ab: its line feed is the last
+// byte of the first block at n = 65599, of the second at n = 131134.
 TEST_P(WordmaskSharded, LongLines)
 {
 	const size_t lengths[] = {3, 60, 61, 62, 63, 64, 65, 66, 67, 68, 65532, 65533, 65534, 65535, 65598, 65599,
