@@ -53,6 +53,7 @@ class GridloadSharded : public Sharded {};
 TEST_P(GridloadSharded, LoadsRows)
 {
 	const std::string big60 = std::string(60, '9');
+	const std::string pass60 = "2147483647" + std::string(50, '0');	// 60 digits
 	const Case cases[] = {
 		{"two rows", "1 2 3\n-4 5\n", progress(2) + "1 2 3 \n-4 5 \n"},
 		{"one number", "7\n", progress(1) + "7 \n"},
@@ -71,6 +72,10 @@ TEST_P(GridloadSharded, LoadsRows)
 		{"32-bit ends are exact", "2147483647 -2147483648\n", progress(1) + "2147483647 -2147483648 \n"},
 		{"one past the ends clamps", "2147483648 -2147483649\n", progress(1) + "2147483647 -2147483648 \n"},
 		{"60 digits clamp", big60 + " -" + big60 + " +" + big60 + "\n", progress(1) + "2147483647 -2147483648 2147483647 \n"},
+		// Digits that reach 2147483647 exactly and go on: the value must
+		// still grow past it, or the minus would give -2147483647.
+		{"digits pass 2147483647 exactly", "21474836470 -21474836470 " + pass60 + " -" + pass60 + "\n",
+		 progress(1) + "2147483647 -2147483648 2147483647 -2147483648 \n"},
 		{"60 zeros and a digit", std::string(60, '0') + "5\n", progress(1) + "5 \n"},
 		{"reading goes on after a clamped number", big60 + "-3\n-" + big60 + "+4\n",
 		 progress(2) + "2147483647 -3 \n-2147483648 4 \n"},
@@ -113,6 +118,15 @@ TEST(Gridload, NoNumber)
 		{"after CRLF lines", "1\r\n2\r\n?\r\n", "ni števila v vrstici 3\n"},
 		{"a NUL byte", std::string("1\n\0\n", 4), progress(1) + "ni števila v vrstici 2\n"},
 		{"a UTF-8 minus", "\xe2\x88\x92" "1\n", "ni števila v vrstici 1\n"},
+		// Only line feeds count, the file's first byte included: not a
+		// tab, which lies below a line feed by size, nor a carriage
+		// return without a line feed after it, nor the offending byte
+		// itself, a NUL byte (above) or the first byte of "č", negative
+		// where char is signed.
+		{"a tab is no line", "1\t2\nx", progress(1) + "ni števila v vrstici 2\n"},
+		{"a carriage return is no line", "1\r2\nx", progress(1) + "ni števila v vrstici 2\n"},
+		{"a UTF-8 letter is no line", "1 2\nč5\n", progress(1) + "ni števila v vrstici 2\n"},
+		{"a line feed as the first byte", "\n1\nx", progress(1) + "ni števila v vrstici 3\n"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);

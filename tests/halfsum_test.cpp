@@ -80,11 +80,15 @@ TEST_P(HalfsumSharded, WeighsMarksByPosition)
 		{"position 75", "h\n" + dots(75) + "S\n", "1\n", "sadi, 75557863725914323419136, 0.000000\n"},
 		{"position 128", "h\n" + dots(128) + "S\n", "1\n",
 		 "sadi, 680564733841876926926749214863536422912, 0.000000\n"},
-		// 1/128 is a tie at six decimals, rounded to even; the lowest bit
-		// a double holds above it must round it up.
+		// 1/128 is a tie at six decimals, rounded to even. Any bit above
+		// it rounds it up, down to the lowest that the total holds:
+		// 2^-52 after an integer part of 1, 2^-59 with none (52 bits
+		// below 1/128).
 		{"a tie rounds to even", "h\n" + dots(6) + "S\n", "1\n", "sadi, 128, 0.007812\n"},
 		{"the 53rd bit of the fraction breaks a tie", "h\n" + dots(6) + "S" + dots(45) + "S\n", "1\n",
 		 "sadi, 128, 0.007812\nsadi, 9007199254740992, 0.007813\n"},
+		{"the last bit without an integer part breaks a tie", "h\n" + dots(6) + "S" + dots(51) + "S\n", "1\n",
+		 "sadi, 128, 0.007812\nsadi, 576460752303423488, 0.007813\n"},
 		{"the last bit after an integer part breaks a tie", "h\nS\nS\n" + dots(6) + "S" + dots(44) + "S\n", "2\n",
 		 "sadi, 2, 0.500000\nsadi, 2, 1.000000\nsadi, 128, 1.007812\nsadi, 4503599627370496, 1.007813\n"},
 		{"six decimals round up to 1", "h\n" + std::string(21, 'S') + "\n", "1\n", ladder(0)},

@@ -88,14 +88,15 @@ TEST_P(WordmaskSharded, MatchesWholeLines)
 			check(cases[t]);
 }
 
-// The rest of a long line is read away in blocks of 65535 bytes; a line
-// that ends just before, at or after a block's end leaves the next line
-// whole. Each long line ends in the pattern.
+// A long line fills the buffer's l + 1 bytes, the next 64 are skipped one
+// by one, and the rest is read away in blocks of 65535 bytes; a line that
+// ends just before, at or after a block's end leaves the next line whole.
+// Each long line is n bytes and the pattern, ab: its line feed is the last
+// byte of the first block at n = 65599, of the second at n = 131134.
 TEST_P(WordmaskSharded, LongLines)
 {
-	// A short rest is skipped byte by byte and a longer one in blocks:
-	// lengths around both switches.
-	const size_t lengths[] = {3, 60, 61, 62, 63, 64, 65, 66, 67, 68, 65532, 65533, 65534, 65535, 131068, 131069, 131070, 200000};
+	const size_t lengths[] = {3, 60, 61, 62, 63, 64, 65, 66, 67, 68, 65532, 65533, 65534, 65535, 65598, 65599,
+				  65600, 131068, 131069, 131070, 131133, 131134, 131135, 200000};
 	for (size_t t = 0; t < std::size(lengths); t++) {
 		if (!mine(t))
 			continue;
@@ -195,6 +196,12 @@ TEST(Wordmask, ReadRetried)
 		{3, 2, "xxabc\nabc\n", "abc\n", "", 0},
 		{1, 4, "abc\nxxabc\nabc\n", "abc\nabc\n", "", 0},
 		{1, 1, std::string(200, 'x') + "abc\nabc\n", "abc\n", "", 0},
+		// The same when the line's first byte lies below a line feed by
+		// size: a tab, or 0xc4, the first byte of "č", where char is
+		// signed. Only a test for equality tells it from the line feed
+		// put there before the read.
+		{1, 1, "\tabc\nabc\n", "abc\n", "", 0},
+		{1, 2, "čabc\nabc\n", "abc\n", "", 0},
 		{1, 2, "xxabc", "", "", 0},
 	};
 	for (const auto &c : cases) {
