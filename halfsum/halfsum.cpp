@@ -6,31 +6,45 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 int
 main()
 {
 	char buf[1024];		// one line read: up to 1023 bytes and a NUL
-	char t[400] = "sadi, ";	// one trace line, built in place
+	char o[1 << 16];	// trace lines, written to standard error when full
+	int l = 0;		// bytes in o
+	double y[1023];		// y[i] = 2^-(i+1), the weight of position i
+	char d[160230 + 32];	// the denominators' texts, each with ", " after it
+	char *h = d;		// the end of the texts made so far
+	const char *p[1023] = {};	// position i's text in d; null until i is met
+	int e[1023];		// the length of position i's text, ", " included
+	char v[24] = "0.";	// the integer part of the total last traced, and "."
+	int j = 2;		// bytes in v
+	uint64_t x = 0;		// the integer that v holds
+	char t[200];		// "00", "01", ..., "99": the decimals two at a time
 	char *c;		// the next mark in buf
-	char *u;		// end of the trace line in t
+	char *u;		// end of the trace line in o
 	double z = 0;		// running total over all rows
-	double m;		// 2^(i+1): exact for every position a row can have
 	int i;			// position within the current row
-	uint64_t b;		// the bits of a double; then n * 15625 / 2^26
 	uint64_t w;		// integer part of z
 	double f;		// fraction of z
-	uint64_t n;		// f is n / 2^s
+	double a;		// f in millionths; then what it holds past q
+	uint64_t q;		// f in millionths, rounded
+	uint64_t b;		// the bits of f, then n * 15625 / 2^26; the decimals
+	uint64_t n;		// near a half, f is n / 2^s
 	int s;
 	uint64_t g;		// the low 26 bits of n, times 15625
-	uint64_t q;		// f in millionths, rounded
 	int r;			// 3 once a trace was not written
 
-	// One write per trace line would dominate the run. The buffer is held
-	// until exit, as the stream is: the exit flushes it after main returns.
-	setvbuf(stderr, static_cast<char *>(malloc(1 << 16)), _IOFBF, 1 << 16);
+	// The weights, so that no addition waits for a division. Halving is
+	// exact down to 2^-1074, so y[1022] is 2^-1023, a subnormal, exactly.
+	for (y[0] = 0.5, i = 1; i < 1023; i++)
+		y[i] = y[i - 1] / 2;
+	for (i = 0; i < 100; i++) {
+		t[2 * i] = static_cast<char>('0' + i / 10);
+		t[2 * i + 1] = static_cast<char>('0' + i % 10);
+	}
 
 	// The first line is skipped whatever it holds (its first 1023 bytes,
 	// when it is longer). Every later read is a row of its own: the rest
@@ -38,42 +52,83 @@ main()
 	if (fgets_unlocked(buf, sizeof buf, stdin) != nullptr) {
 		while (fgets_unlocked(buf, sizeof buf, stdin) != nullptr) {
 			// A line feed, a carriage return or a NUL ends the row; the
-			// NUL after the bytes read always does. One library scan
-			// jumps to the next mark or to the row's end.
-			for (c = buf; *(c += strcspn(c, "S\r\n")) == 'S'; c++) {
+			// NUL after the bytes read always does. A mark right after
+			// a mark is taken at once; otherwise one library scan jumps
+			// to the next mark or to the row's end.
+			for (c = buf;; c++) {
+				if (*c != 'S' && *(c += strcspn(c, "S\r\n")) != 'S')
+					break;
 				i = static_cast<int>(c - buf);
-				// 2^(i+1) built from its exponent; i + 1 <= 1023 here.
-				b = static_cast<uint64_t>(1023 + i + 1) << 52;
-				memcpy(&m, &b, sizeof m);
-				z += 1 / m;
+				z += y[i];
 
-				// The same bytes as "sadi, %.0f, %f\n" with m and z.
-				if (i < 63)
-					u = std::to_chars(t + 6, t + sizeof t, 2ULL << i).ptr;
+				// The trace line, the bytes of "sadi, %.0f, %f\n" with
+				// 2^(i+1) and z, is made from parts that are kept, in
+				// o, and o goes to standard error a block at a time: a
+				// stream call per line would cost more than the line.
+				// The longest line has 340 bytes; with what the copies
+				// below write past their parts, 400 are kept free.
+				if (l > static_cast<int>(sizeof o) - 400) {
+					fwrite_unlocked(o, 1, static_cast<size_t>(l), stderr);
+					l = 0;
+				}
+				u = o + l;
+				memcpy(u, "sadi, ", 6);
+				u += 6;
+
+				// The denominator's text depends on the position alone:
+				// it is made when its position is first met, by the
+				// conversion that writes what "%.0f" writes, and kept to
+				// the end. All 1023 take 160 230 bytes of d. Up to
+				// position 99 a text is at most 32 bytes, copied as a
+				// block of that size: d has room after its last text,
+				// and what lands past the text in o is overwritten.
+				if (p[i] == nullptr) {
+					p[i] = h;
+					if (i < 63)
+						h = std::to_chars(h, d + sizeof d, 2ULL << i).ptr;
+					else
+						h = std::to_chars(h, d + sizeof d, std::ldexp(1.0, i + 1),
+								  std::chars_format::fixed, 0).ptr;
+					*h++ = ',';
+					*h++ = ' ';
+					e[i] = static_cast<int>(h - p[i]);
+				}
+				if (e[i] <= 32)
+					memcpy(u, p[i], 32);
 				else
-					u = std::to_chars(t + 6, t + sizeof t, m, std::chars_format::fixed, 0).ptr;
-				*u++ = ',';
-				*u++ = ' ';
+					memcpy(u, p[i], static_cast<size_t>(e[i]));
+				u += e[i];
 
 				// z with six decimals, rounded half to even like printf.
 				// z never exceeds 2^52 (an addition of at most 1/2 cannot
-				// raise it further), so its integer part w is exact and
-				// its fraction is n / 2^s with n < 2^53 and s >= 53. In
-				// millionths that is n * 15625 / 2^(s - 6), up to 2^67
-				// over 2^(s - 6): too wide for 64 bits, so n is split at
-				// bit 26. With n = h * 2^26 + l, b = h * 15625 + the carry
-				// of l * 15625 past bit 26, and g keeps the 26 bits below,
-				// so that n * 15625 = b * 2^26 + g, b < 2^42, and the
-				// division by 2^(s - 6) is one by 2^(s - 32) of b, with g
-				// deciding only whether the rest is above an exact half.
-				// Below 2^-74, f is under half a millionth: q is 0.
-				w = static_cast<uint64_t>(z);
-				f = z - static_cast<double>(w);
-				memcpy(&b, &f, sizeof b);
-				n = (b & ((1ULL << 52) - 1)) | (b >> 52 != 0 ? 1ULL << 52 : 0);
-				s = b >> 52 != 0 ? 1075 - static_cast<int>(b >> 52) : 1074;
-				q = 0;
-				if (n != 0 && s < 74) {
+				// raise it further), so its integer part w and its
+				// fraction f are exact. f * 10^6 as a double is off by
+				// less than 2^-33 (10^6 times a rounding of at most
+				// 2^-53, and less where the arithmetic is wider), so
+				// unless what it holds past its integer part is within
+				// 2^-32 of a half, that part says which way q rounds.
+				w = static_cast<uint64_t>(static_cast<int64_t>(z));
+				f = z - static_cast<double>(static_cast<int64_t>(w));
+				a = f * 1e6;
+				q = static_cast<uint64_t>(static_cast<int64_t>(a));
+				a -= static_cast<double>(static_cast<int64_t>(q));
+				if (a > 0.5 + 0x1p-32) {
+					q++;
+				} else if (a >= 0.5 - 0x1p-32) {
+					// Near a half, or at one, q is found exactly. f is
+					// n / 2^s with n < 2^53, s >= 53, and s < 74 as f is
+					// at least 2^-21. In millionths that is n * 15625 /
+					// 2^(s - 6), up to 2^67 over 2^(s - 6): too wide for
+					// 64 bits, so n is split at bit 26. With n = n1 *
+					// 2^26 + n0, b = n1 * 15625 + the carry of n0 *
+					// 15625 past bit 26, and g keeps the 26 bits below,
+					// so that n * 15625 = b * 2^26 + g, b < 2^42, and
+					// the division by 2^(s - 6) is one by 2^(s - 32) of
+					// b, with g deciding only whether the rest is above
+					// an exact half.
+					memcpy(&b, &f, sizeof b);
+					n = (b & ((1ULL << 52) - 1)) | 1ULL << 52;
+					s = 1075 - static_cast<int>(b >> 52);
 					g = (n & ((1ULL << 26) - 1)) * 15625;
 					b = (n >> 26) * 15625 + (g >> 26);
 					g &= (1ULL << 26) - 1;
@@ -88,27 +143,48 @@ main()
 					w++;
 					q = 0;
 				}
-				u = std::to_chars(u, t + sizeof t, w).ptr;
-				*u++ = '.';
-				for (int k = 6; k-- > 0; q /= 10)
-					u[k] = static_cast<char>('0' + q % 10);
-				u += 6;
-				*u++ = '\n';
-				fwrite_unlocked(t, 1, static_cast<size_t>(u - t), stderr);
+
+				// The integer part changes only when the total crosses
+				// an integer (or its decimals round up into the next):
+				// its text is made again then, and reused until. v is
+				// copied whole, and the line goes on after its ".".
+				if (w != x) {
+					x = w;
+					j = static_cast<int>(std::to_chars(v, v + sizeof v, w).ptr - v);
+					v[j++] = '.';
+				}
+				memcpy(u, v, sizeof v);
+				u += j;
+
+				// The six decimals, two at a time: b holds q / 10^4 in
+				// 32 bits of fixed point, and each multiplication by 100
+				// moves the next two digits above them. 429497 is 2^32 /
+				// 10^4 rounded up; its excess, under 0.28 for each unit
+				// of q, stays below what would change a digit.
+				b = q * 429497;
+				memcpy(u, t + 2 * (b >> 32), 2);
+				b = (b & 0xffffffff) * 100;
+				memcpy(u + 2, t + 2 * (b >> 32), 2);
+				b = (b & 0xffffffff) * 100;
+				memcpy(u + 4, t + 2 * (b >> 32), 2);
+				u[6] = '\n';
+				l = static_cast<int>(u + 7 - o);
 			}
 		}
 	}
-	// A failed read leaves nothing trustworthy in buf: stop, total unwritten.
+	// A failed read leaves nothing trustworthy in buf: stop, total
+	// unwritten, the traces of the rows before it written first.
 	if (ferror(stdin)) {
+		fwrite_unlocked(o, 1, static_cast<size_t>(l), stderr);
 		perror("fgets");
 		return 2;
 	}
 
 	// All traces reach standard error before the total reaches standard
-	// output. A trace that was not written, in this flush or before, left
+	// output. A trace that was not written, in this write or before, left
 	// the stream's error mark: that fails the run, yet the total is still
 	// written. No message can be seen on the stream that failed.
-	fflush(stderr);
+	fwrite_unlocked(o, 1, static_cast<size_t>(l), stderr);
 	r = ferror(stderr) ? 3 : 0;
 	// "%.0f" writes integral values exactly, beyond 2^31 - 1 too. A
 	// terminal takes the line at its line feed, so printf meets a failure
