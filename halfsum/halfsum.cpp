@@ -6,14 +6,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int
 main()
 {
 	char buf[1024];		// one line read: up to 1023 bytes and a NUL
-	char o[1 << 16];	// trace lines, written to standard error when full
-	int l = 0;		// bytes in o
+	char o[1 << 18];	// trace lines, written to standard error when full
 	double y[1023];		// y[i] = 2^-(i+1), the weight of position i
 	char d[160230 + 32];	// the denominators' texts, each with ", " after it
 	char *h = d;		// the end of the texts made so far
@@ -24,7 +24,8 @@ main()
 	uint64_t x = 0;		// the integer that v holds
 	char t[200];		// "00", "01", ..., "99": the decimals two at a time
 	char *c;		// the next mark in buf
-	char *u;		// end of the trace line in o
+	char *k;		// the end of the row in buf
+	char *u = o;		// the end of what o holds
 	double z = 0;		// running total over all rows
 	int i;			// position within the current row
 	uint64_t w;		// integer part of z
@@ -36,6 +37,10 @@ main()
 	int s;
 	uint64_t g;		// the low 26 bits of n, times 15625
 	int r;			// 3 once a trace was not written
+
+	// Reading a line costs less than the system call that refills the
+	// stream, and the default buffer, a page, makes one call per 4 KiB.
+	setvbuf(stdin, static_cast<char *>(malloc(1 << 18)), _IOFBF, 1 << 18);
 
 	// The weights, so that no addition waits for a division. Halving is
 	// exact down to 2^-1074, so y[1022] is 2^-1023, a subnormal, exactly.
@@ -51,12 +56,18 @@ main()
 	// of a line longer than 1023 bytes, and an unterminated last line.
 	if (fgets_unlocked(buf, sizeof buf, stdin) != nullptr) {
 		while (fgets_unlocked(buf, sizeof buf, stdin) != nullptr) {
-			// A line feed, a carriage return or a NUL ends the row; the
-			// NUL after the bytes read always does. A mark right after
-			// a mark is taken at once; otherwise one library scan jumps
-			// to the next mark or to the row's end.
+			// A line feed, a carriage return or a NUL ends the row.
+			// The first NUL is at most just after the bytes read, and a
+			// line feed before it can only be its last byte, which is
+			// no mark: the row is the bytes up to the first NUL, or up
+			// to a carriage return before it. A mark right after a
+			// mark is taken at once; otherwise a library scan jumps to
+			// the next mark, or finds none before the row's end.
+			k = buf + strlen(buf);
+			if ((c = static_cast<char *>(memchr(buf, '\r', static_cast<size_t>(k - buf)))) != nullptr)
+				k = c;
 			for (c = buf;; c++) {
-				if (*c != 'S' && *(c += strcspn(c, "S\r\n")) != 'S')
+				if (*c != 'S' && (c = static_cast<char *>(memchr(c, 'S', static_cast<size_t>(k - c)))) == nullptr)
 					break;
 				i = static_cast<int>(c - buf);
 				z += y[i];
@@ -67,11 +78,10 @@ main()
 				// stream call per line would cost more than the line.
 				// The longest line has 340 bytes; with what the copies
 				// below write past their parts, 400 are kept free.
-				if (l > static_cast<int>(sizeof o) - 400) {
-					fwrite_unlocked(o, 1, static_cast<size_t>(l), stderr);
-					l = 0;
+				if (u > o + sizeof o - 400) {
+					fwrite_unlocked(o, 1, static_cast<size_t>(u - o), stderr);
+					u = o;
 				}
-				u = o + l;
 				memcpy(u, "sadi, ", 6);
 				u += 6;
 
@@ -102,19 +112,21 @@ main()
 				// z with six decimals, rounded half to even like printf.
 				// z never exceeds 2^52 (an addition of at most 1/2 cannot
 				// raise it further), so its integer part w and its
-				// fraction f are exact. f * 10^6 as a double is off by
-				// less than 2^-33 (10^6 times a rounding of at most
-				// 2^-53, and less where the arithmetic is wider), so
-				// unless what it holds past its integer part is within
-				// 2^-32 of a half, that part says which way q rounds.
+				// fraction f are exact. f * 10^6 + 1/2 as a double is
+				// off by less than 2^-32 (a rounding of at most 2^-53
+				// times 10^6, and one of 2^-34 in the addition; less
+				// where the arithmetic is wider), so its integer part
+				// is q unless what is left past it is within 2^-32 of
+				// 0 or 1: then f * 10^6 is near a half, or at one. The
+				// rounding itself takes no branch: one that the data
+				// decides, mispredicted half the time, would cost more
+				// than the rest of it.
 				w = static_cast<uint64_t>(static_cast<int64_t>(z));
 				f = z - static_cast<double>(static_cast<int64_t>(w));
-				a = f * 1e6;
+				a = f * 1e6 + 0.5;
 				q = static_cast<uint64_t>(static_cast<int64_t>(a));
 				a -= static_cast<double>(static_cast<int64_t>(q));
-				if (a > 0.5 + 0x1p-32) {
-					q++;
-				} else if (a >= 0.5 - 0x1p-32) {
+				if (a < 0x1p-32 || a > 1 - 0x1p-32) {
 					// Near a half, or at one, q is found exactly. f is
 					// n / 2^s with n < 2^53, s >= 53, and s < 74 as f is
 					// at least 2^-21. In millionths that is n * 15625 /
@@ -168,14 +180,14 @@ main()
 				b = (b & 0xffffffff) * 100;
 				memcpy(u + 4, t + 2 * (b >> 32), 2);
 				u[6] = '\n';
-				l = static_cast<int>(u + 7 - o);
+				u += 7;
 			}
 		}
 	}
 	// A failed read leaves nothing trustworthy in buf: stop, total
 	// unwritten, the traces of the rows before it written first.
 	if (ferror(stdin)) {
-		fwrite_unlocked(o, 1, static_cast<size_t>(l), stderr);
+		fwrite_unlocked(o, 1, static_cast<size_t>(u - o), stderr);
 		perror("fgets");
 		return 2;
 	}
@@ -184,7 +196,7 @@ main()
 	// output. A trace that was not written, in this write or before, left
 	// the stream's error mark: that fails the run, yet the total is still
 	// written. No message can be seen on the stream that failed.
-	fwrite_unlocked(o, 1, static_cast<size_t>(l), stderr);
+	fwrite_unlocked(o, 1, static_cast<size_t>(u - o), stderr);
 	r = ferror(stderr) ? 3 : 0;
 	// "%.0f" writes integral values exactly, beyond 2^31 - 1 too. A
 	// terminal takes the line at its line feed, so printf meets a failure

@@ -162,14 +162,14 @@ TEST(Halfsum, ReadFailures)
 // total is still written when standard error fails, and a message comes
 // only where standard error works. A terminal whose other side has gone
 // fails the write of the total at its line feed, inside printf, and the
-// close then has nothing left to write. Standard error's buffer holds
-// 64 KiB: past it, its writes fail while the traces are made, not only at
-// the end.
+// close then has nothing left to write. The traces go to standard error
+// in blocks of 256 KiB: past the first, its writes fail while the traces
+// are made, not only at the end.
 TEST(Halfsum, WriteFailures)
 {
 	const std::string trace = "sadi, 2, 0.500000\n";
 	std::string many = "h\n", traces;
-	for (int k = 1; k <= 5000; k++) {
+	for (int k = 1; k <= 20000; k++) {
 		many += "S\n";
 		char line[64];
 		std::snprintf(line, sizeof line, "sadi, 2, %f\n", k * 0.5);
@@ -189,7 +189,7 @@ TEST(Halfsum, WriteFailures)
 		{"stderr closed", "h\nS\n", {.err = shut}, "1\n", "", 3},
 		{"stderr a hung-up terminal", "h\nS\n", {.err = hungup}, "1\n", "", 3},
 		{"stderr reader gone, SIGPIPE ignored", "h\nS\n", {.err = widowed, .sigpipe_ignored = true}, "1\n", "", 3},
-		{"stderr /dev/full past its buffer", many, {.err = full}, "2500\n", "", 3},
+		{"stderr /dev/full past a block", many, {.err = full}, "10000\n", "", 3},
 		{"stderr closed, nothing traced", "h\n.\n", {.err = shut}, "0\n", "", 0},
 		{"stderr /dev/full, nothing traced", "h\n", {.err = full}, "0\n", "", 0},
 		{"stdout /dev/full, many traces", many, {.out = full}, "", traces + perror_text("fclose", ENOSPC), 3},
