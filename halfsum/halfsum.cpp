@@ -38,8 +38,10 @@ main()
 	uint64_t g;		// the low 26 bits of n, times 15625
 	int r;			// 3 once a trace was not written
 
-	// Reading a line costs less than the system call that refills the
-	// stream, and the default buffer, a page, makes one call per 4 KiB.
+	// With the default buffer, a page, the stream refills itself with a
+	// system call every 4 KiB, which costs more than the lines it holds
+	// take to read: a larger one makes that one call per 256 KiB. It is
+	// held until exit, as the stream is.
 	setvbuf(stdin, static_cast<char *>(malloc(1 << 18)), _IOFBF, 1 << 18);
 
 	// The weights, so that no addition waits for a division. Halving is
@@ -91,7 +93,8 @@ main()
 				// the end. All 1023 take 160 230 bytes of d. Up to
 				// position 99 a text is at most 32 bytes, copied as a
 				// block of that size: d has room after its last text,
-				// and what lands past the text in o is overwritten.
+				// and what lands in o past the text is overwritten by
+				// the rest of the line, or lies past its end.
 				if (p[i] == nullptr) {
 					p[i] = h;
 					if (i < 63)
@@ -117,10 +120,11 @@ main()
 				// times 10^6, and one of 2^-34 in the addition; less
 				// where the arithmetic is wider), so its integer part
 				// is q unless what is left past it is within 2^-32 of
-				// 0 or 1: then f * 10^6 is near a half, or at one. The
+				// 0 or 1: then f * 10^6 is near a half, or at one, and
+				// the exact way below decides, to even at a tie. The
 				// rounding itself takes no branch: one that the data
-				// decides, mispredicted half the time, would cost more
-				// than the rest of it.
+				// decides, mispredicted about every other line, would
+				// cost more than the rest of it.
 				w = static_cast<uint64_t>(static_cast<int64_t>(z));
 				f = z - static_cast<double>(static_cast<int64_t>(w));
 				a = f * 1e6 + 0.5;
@@ -158,8 +162,8 @@ main()
 
 				// The integer part changes only when the total crosses
 				// an integer (or its decimals round up into the next):
-				// its text is made again then, and reused until. v is
-				// copied whole, and the line goes on after its ".".
+				// its text is made again then, and reused in between. v
+				// is copied whole, and the line goes on after its ".".
 				if (w != x) {
 					x = w;
 					j = static_cast<int>(std::to_chars(v, v + sizeof v, w).ptr - v);
@@ -172,7 +176,8 @@ main()
 				// 32 bits of fixed point, and each multiplication by 100
 				// moves the next two digits above them. 429497 is 2^32 /
 				// 10^4 rounded up; its excess, under 0.28 for each unit
-				// of q, stays below what would change a digit.
+				// of q, stays below what would change a digit, for every
+				// q up to 10^6 - 1.
 				b = q * 429497;
 				memcpy(u, t + 2 * (b >> 32), 2);
 				b = (b & 0xffffffff) * 100;
