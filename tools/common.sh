@@ -1,0 +1,104 @@
+# Sourced by the scripts of tools/, bench/ and fuzz/, from the top of the
+# checkout: what more than one of them does.
+
+# What a script needs, each with the Debian package that brings it: need
+# notes a command that is not on PATH, need_gtest GoogleTest when it cannot
+# be built with, and needed ends the script, naming all that is missing,
+# before it builds anything.
+missing=
+need() {	# need COMMAND PACKAGE
+	command -v "$1" >/dev/null 2>&1 || missing="$missing${missing:+, }$1 (Debian package $2)"
+}
+need_gtest() {
+	[ -z "$missing" ] || return 0
+	probe=$(mktemp -d)
+	printf '#include <gtest/gtest.h>\nTEST(T, t) {}\n' >"$probe/t.cpp"
+	g++ -o "$probe/t" "$probe/t.cpp" -lgtest_main -lgtest -pthread >/dev/null 2>&1 ||
+		missing="GoogleTest (Debian package libgtest-dev)"
+	rm -rf "$probe"
+}
+needed() {	# needed SCRIPT
+	if [ -n "$missing" ]; then
+		echo "$1: missing $missing" >&2
+		exit 1
+	fi
+}
+
+# A value that an architecture's toolchain file sets (CROSS_TRIPLET,
+# CROSS_QEMU, ...).
+toolchain() {	# toolchain ARCH VARIABLE
+	sed -n "s/^set($2 \(.*\))\$/\1/p" "cmake/toolchains/$1.cmake"
+}
+
+# Names the tests that the run in build directory $1 left out, one line
+# each, after a line that counts them (none when none was): those that
+# skipped, with the reason each gave (GTEST_SKIP's message, in ctest's log
+# of the run), and those of the build that the test preset's filter kept
+# from running (not in the log at all).
+left_out() {	# left_out DIR
+	log=$1/Testing/Temporary/LastTest.log
+	keep=$(mktemp)
+	cp "$log" "$keep"
+	# ctest -N writes a log of its own over the run's: the run's goes back.
+	ctest --test-dir "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p' >"$keep.all"
+	mv "$keep" "$log"
+	awk -v run="${1#build/}" '
+		FNR == NR {
+			if ($0 ~ /^[0-9]+\/[0-9]+ Test: /) {
+				name = $3
+				ran[name]
+			} else if ($0 ~ /:[0-9]+: Skipped$/) {
+				skip = 1
+				why[name] = ""
+			} else if (skip && $0 ~ /^\[  SKIPPED \] /) {
+				skip = 0
+			} else if (skip) {
+				why[name] = why[name] (why[name] == "" ? "" : " ") $0
+			}
+			next
+		}
+		{ all++ }
+		$0 in why { out[++n] = "   skipped " $0 ": " (why[$0] != "" ? why[$0] : "no reason given") }
+		!($0 in ran) {
+			out[++n] = "   not run " $0 ": left out by the test preset'"'"'s filter"
+			if ($0 == "Gridload.TableOutOfMemory")
+				out[n] = out[n] " (its 8 Mi one-entry reallocs each copy the row under valgrind)"
+		}
+		END {
+			if (n > 0)
+				printf "== %s: %d of %d tests left out\n", run, n, all
+			for (i = 1; i <= n; i++)
+				print out[i]
+		}
+	' "$log" "$keep.all"
+	rm -f "$keep.all"
+}
+
+# Runs each program of directory $1 on its sample in directory $2, through
+# the command $3 when it is given (an emulator), as the README's examples
+# do, and compares what each writes on each stream with what they show;
+# fails naming the first program and stream that differ. Each run must end
+# with status 0.
+samples() {	# samples BIN EXAMPLES [RUNNER]
+	s=$(mktemp -d)
+	printf '2\n' >"$s/want.halfsum.out"
+	printf 'sadi, 2, 0.500000\nsadi, 8, 0.625000\nsadi, 2, 1.125000\nsadi, 4, 1.375000\n' >"$s/want.halfsum.err"
+	printf 'miza\nmuha\nmama\nmaja\n' >"$s/want.wordmask.out"
+	: >"$s/want.wordmask.err"
+	: >"$s/want.gridload.out"
+	printf 'berem vrstico\nberem vrstico\nberem vrstico\n1 2 3 \n-4 5 \n7 10 3 -4 \n' >"$s/want.gridload.err"
+	${3:-} "$1/halfsum" <"$2/marks.txt" >"$s/halfsum.out" 2>"$s/halfsum.err" &&
+		${3:-} "$1/wordmask" 'm**a' <"$2/words.txt" >"$s/wordmask.out" 2>"$s/wordmask.err" &&
+		${3:-} "$1/gridload" "$2/grid.txt" >"$s/gridload.out" 2>"$s/gridload.err" ||
+		{ rm -rf "$s"; echo "$1: a program on its sample in $2 failed" >&2; return 1; }
+	for f in halfsum.out halfsum.err wordmask.out wordmask.err gridload.out gridload.err; do
+		if ! cmp -s "$s/want.$f" "$s/$f"; then
+			stream=output
+			[ "${f#*.}" = out ] || stream=error
+			rm -rf "$s"
+			echo "$1: ${f%.*} on its sample in $2 wrote other bytes on standard $stream than the README shows" >&2
+			return 1
+		fi
+	done
+	rm -rf "$s"
+}
