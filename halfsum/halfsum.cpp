@@ -189,19 +189,19 @@ main()
 			}
 		}
 	}
+	// The traces made reach standard error first, before a read's failure
+	// is reported there, and before the total reaches standard output.
+	fwrite_unlocked(o, 1, static_cast<size_t>(u - o), stderr);
 	// A failed read leaves nothing trustworthy in buf: stop, total
-	// unwritten, the traces of the rows before it written first.
+	// unwritten.
 	if (ferror(stdin)) {
-		fwrite_unlocked(o, 1, static_cast<size_t>(u - o), stderr);
 		perror("fgets");
 		return 2;
 	}
 
-	// All traces reach standard error before the total reaches standard
-	// output. A trace that was not written, in this write or before, left
-	// the stream's error mark: that fails the run, yet the total is still
+	// A trace that was not written, in this write or before, left the
+	// stream's error mark: that fails the run, yet the total is still
 	// written. No message can be seen on the stream that failed.
-	fwrite_unlocked(o, 1, static_cast<size_t>(u - o), stderr);
 	r = ferror(stderr) ? 3 : 0;
 	// "%.0f" writes integral values exactly, beyond 2^31 - 1 too. A
 	// terminal takes the line at its line feed, so printf meets a failure
