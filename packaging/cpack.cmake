@@ -26,18 +26,17 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   # dpkg-shlibdeps searches the libraries of the architecture named in
   # DEB_HOST_ARCH: for another architecture than the build machine's, those
   # of its packages libc6, libstdc++6 and libgcc-s1 installed beside the
-  # machine's own (dpkg --add-architecture). Where they cannot be installed
-  # (no Debian release of the build machine has them, as riscv64 on
-  # bookworm), it reads the cross compiler's copies of the same libraries,
-  # whose packages carry the architecture in their names (libc6:riscv64,
-  # libgcc-s1-riscv64-cross): their names on the target are those without
-  # it.
+  # machine's own (dpkg --add-architecture), whose symbols files give the
+  # lowest versions. Where the machine's Debian release does not carry the
+  # architecture at all (riscv64 on bookworm), tools/dist configures with
+  # DEPENDS_FROM_CROSS, and the cross compiler's copies of the same
+  # libraries serve, whose packages carry the architecture in their names
+  # (libc6-riscv64-cross, libgcc-s1-riscv64-cross) and give fewer versions:
+  # their names on the target are those without it.
   set(arch ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
   set(ENV{DEB_HOST_ARCH} ${arch})
-  execute_process(COMMAND dpkg-architecture -a${arch} -qDEB_HOST_MULTIARCH
-    OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   set(private)
-  if(CPACK_CROSS_TRIPLET AND NOT EXISTS /lib/${multiarch}/libc.so.6 AND NOT EXISTS /usr/lib/${multiarch}/libc.so.6)
+  if(CPACK_DEPENDS_FROM_CROSS)
     set(private -l/usr/${CPACK_CROSS_TRIPLET}/lib)
   endif()
   # dpkg-shlibdeps wants a debian/control in the directory it runs in.

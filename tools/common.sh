@@ -102,3 +102,80 @@ samples() {	# samples BIN EXAMPLES [RUNNER]
 	done
 	rm -rf "$s"
 }
+
+# What an installation holds: a line per member, its mode and its path
+# below the prefix, directories ending in "/". "package" is an install from
+# source as well as the Debian package: both hold Debian's copyright file
+# and the changelog. "archive" is the static build's archive, which holds
+# the licence and its README at its top instead.
+holds() {	# holds package|archive
+	{
+		echo 'drwxr-xr-x bin/
+-rwxr-xr-x bin/gridload
+-rwxr-xr-x bin/halfsum
+-rwxr-xr-x bin/wordmask
+drwxr-xr-x share/
+drwxr-xr-x share/doc/
+drwxr-xr-x share/doc/halfsum-wordmask-gridload/
+drwxr-xr-x share/doc/halfsum-wordmask-gridload/examples/
+-rw-r--r-- share/doc/halfsum-wordmask-gridload/examples/grid.txt
+-rw-r--r-- share/doc/halfsum-wordmask-gridload/examples/marks.txt
+-rw-r--r-- share/doc/halfsum-wordmask-gridload/examples/words.txt
+drwxr-xr-x share/man/
+drwxr-xr-x share/man/man1/
+-rw-r--r-- share/man/man1/gridload.1.gz
+-rw-r--r-- share/man/man1/halfsum.1.gz
+-rw-r--r-- share/man/man1/wordmask.1.gz'
+		case $1 in
+		package)
+			echo '-rw-r--r-- share/doc/halfsum-wordmask-gridload/changelog.gz
+-rw-r--r-- share/doc/halfsum-wordmask-gridload/copyright'
+			;;
+		archive)
+			echo '-rw-r--r-- LICENSE
+-rw-r--r-- README'
+			;;
+		esac
+	} | LC_ALL=C sort -k2
+}
+
+# The cases on which a release's programs are compared with the machine's
+# own package build: a line each, run in the programs' directory (so that
+# the usage line names the program alike), in sh syntax. $e is the
+# examples' directory as the program sees it, $E the same as the shell
+# that redirects sees it (they differ when the program runs in another
+# root), $t a scratch directory that holds an empty file "empty" and no
+# "missing". The first, fifth and ninth are the README's examples.
+cases='./halfsum <"$E/marks.txt"
+./halfsum <"$E/marks.txt" >/dev/full
+./halfsum <"$E/marks.txt" 2>/dev/full
+./halfsum <"$E"
+./wordmask "m**a" <"$E/words.txt"
+./wordmask <"$E/words.txt"
+./wordmask "m**a" <"$E/words.txt" >/dev/full
+./wordmask "*" <"$E"
+./gridload "$e/grid.txt"
+./gridload
+./gridload a b
+./gridload "$t/missing"
+./gridload "$e/words.txt"
+./gridload "$t/empty"
+./gridload "$e"
+./gridload "$e/grid.txt" 2>/dev/full'
+# Runs every case with the programs of directory $1, writing each one's
+# streams and status into directory $2 as K.out, K.err and K.status. The
+# programs are started through the command $3 when it is given (one that
+# runs ./PROGRAM from $1 in another root), else from $1 here.
+run_cases() {	# run_cases BIN OUT [RUNNER]
+	mkdir -p "$2"
+	k=0
+	echo "$cases" | while IFS= read -r c; do
+		k=$((k + 1))
+		(
+			[ -n "${3:-}" ] || cd "$1"
+			set +e
+			eval "${3:-} $c" >"$2/$k.out" 2>"$2/$k.err"
+			echo $? >"$2/$k.status"
+		)
+	done
+}
