@@ -2,14 +2,21 @@
 # (install_dirs.txt in the build directory, beside install_manifest.txt) the
 # directories of INSTALL_DIRS, and of their parents, that do not exist yet
 # and that the install is about to make, under DESTDIR when that is set.
-# The list keeps what it held, so that a second install, which finds them
-# made, does not forget them. It is sorted the deepest first, so that
+# The list keeps those of its entries that still exist, so that a second
+# install, which finds them made, does not forget them. It is sorted the deepest first, so that
 # removing the files of install_manifest.txt and then these directories,
 # each while it is empty, undoes the install and leaves every directory
 # that was there before it.
 set(made "")
 if(EXISTS "${INSTALL_DIRS_LIST}")
-  file(STRINGS "${INSTALL_DIRS_LIST}" made)
+  file(STRINGS "${INSTALL_DIRS_LIST}" before)
+  # One that is gone was removed by an undo, or was made for another
+  # prefix: this install names it again if it makes it.
+  foreach(dir IN LISTS before)
+    if(IS_DIRECTORY "${dir}")
+      list(APPEND made "${dir}")
+    endif()
+  endforeach()
 endif()
 foreach(dir IN LISTS INSTALL_DIRS)
   if(NOT IS_ABSOLUTE "${dir}")
