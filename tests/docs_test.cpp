@@ -1,5 +1,6 @@
-// The documents' examples, run: every command that the README or a manual
-// page shows with its output runs on the bundled examples, and what it
+// The documents' examples, run: every command that the README, a document
+// of docs/ or a manual page shows with its output runs on the bundled
+// examples, and what it
 // writes, both streams together as a terminal shows them, must be what the
 // document shows, byte for byte. A change of a program's output fails here
 // until the documents say the same.
@@ -7,15 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The documents: the README as it is, and the manual pages as the build
-// made them, with the version and the installed examples' directory.
+// The documents: the README and those of docs/ as they are, and the manual
+// pages as the build made them, with the version and the installed
+// examples' directory.
 const std::string source = SOURCE_DIR;
 const std::string bindir = BIN_DIR;
 const std::string examples = EXAMPLES_DIR;
@@ -119,10 +124,34 @@ std::vector<Example> manpage(const std::string &text)
 }
 
 struct Document {
-	const char *name;
+	std::string name;
 	std::string path;
 	std::vector<Example> (*parse)(const std::string &);
+	bool shows;	// must show a command: the README and the pages do
 };
+
+// The README, every Markdown file of docs/ (a new one is run once this
+// test is built again, with no change here; it may show no command), and
+// the pages.
+std::vector<Document> documents()
+{
+	std::vector<Document> v = {{"README", source + "/README.md", markdown, true}};
+	std::vector<std::string> docs;
+	for (const auto &f : std::filesystem::directory_iterator(source + "/docs"))
+		if (f.path().extension() == ".md")
+			docs.push_back(f.path().filename().string());
+	std::sort(docs.begin(), docs.end());
+	for (const std::string &f : docs) {
+		std::string name = "docs_" + f;
+		std::replace_if(
+			name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+			'_');
+		v.push_back({name, source + "/docs/" + f, markdown, false});
+	}
+	for (const char *page : {"halfsum", "wordmask", "gridload"})
+		v.push_back({std::string(page) + "_1", MAN_DIR "/" + std::string(page) + ".1", manpage, true});
+	return v;
+}
 
 // A failure names the document by its path.
 void PrintTo(const Document &d, std::ostream *os) { *os << d.path; }
@@ -136,7 +165,7 @@ TEST_P(Docs, ExamplesShowWhatTheProgramsWrite)
 {
 	const Document &d = GetParam();
 	std::vector<Example> v = d.parse(contents(d.path));
-	EXPECT_FALSE(v.empty()) << d.path << " shows no command with its output";
+	EXPECT_FALSE(d.shows && v.empty()) << d.path << " shows no command with its output";
 	const char *path = std::getenv("PATH");
 	std::string dir = source;
 	for (const Example &e : v) {
@@ -160,11 +189,6 @@ TEST_P(Docs, ExamplesShowWhatTheProgramsWrite)
 
 std::string document_name(const testing::TestParamInfo<Document> &i) { return i.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Docs, Docs,
-			 testing::Values(Document{"README", source + "/README.md", markdown},
-					 Document{"halfsum_1", MAN_DIR "/halfsum.1", manpage},
-					 Document{"wordmask_1", MAN_DIR "/wordmask.1", manpage},
-					 Document{"gridload_1", MAN_DIR "/gridload.1", manpage}),
-			 document_name);
+INSTANTIATE_TEST_SUITE_P(Docs, Docs, testing::ValuesIn(documents()), document_name);
 
 } // namespace
