@@ -62,7 +62,7 @@ std::string unroff(const std::string &s, int line)
 {
 	static const struct {
 		const char *escape, *text;
-	} named[] = {{"fB", ""}, {"fI", ""}, {"fR", ""}, {"fP", ""}, {"-", "-"}, {"&", ""}, {"~", " "},
+	} named[] = {{"fB", ""}, {"fI", ""}, {"fR", ""}, {"fP", ""}, {"-", "-"}, {"&", ""}, {"%", ""}, {"~", " "},
 		     {" ", " "}, {"e", "\\"}, {"(aq", "'"}, {"(dq", "\""}, {"(lq", "\u201c"}, {"(rq", "\u201d"}};
 	std::string t;
 	for (size_t k = 0; k < s.size(); k++) {
