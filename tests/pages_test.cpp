@@ -1,0 +1,358 @@
+// The manual pages as man shows them: at widths 60, 80 and 120, in the C
+// locale (groff's ascii device) and in C.UTF-8, no line ends in a word cut
+// by a hyphen, and every message or command that a page quotes stands whole
+// on one line, so that a user who searches the page for the message they
+// got finds it. What a page quotes is read from its source: every line of a
+// display, and every font macro with a blank in its bold text, such as
+// .BR "open: Permission denied" . or .BI "ni \[u0161]tevila v vrstici " line.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string mandir = MAN_DIR;
+
+// The program name's path on PATH, or "" where there is none.
+std::string on_path(const std::string &name)
+{
+	const char *p = std::getenv("PATH");
+	std::string path = p != nullptr ? p : "/usr/bin:/bin";
+	for (size_t b = 0;;) {
+		size_t e = path.find(':', b);
+		std::string dir = path.substr(b, e == std::string::npos ? std::string::npos : e - b);
+		std::string f = (dir.empty() ? "." : dir) + "/" + name;
+		if (access(f.c_str(), X_OK) == 0)
+			return f;
+		if (e == std::string::npos)
+			return "";
+		b = e + 1;
+	}
+}
+
+// UTF-8 of the code point u (below U+10000, as the pages use).
+std::string utf8(unsigned long u)
+{
+	std::string t;
+	if (u < 0x80) {
+		t += static_cast<char>(u);
+	} else if (u < 0x800) {
+		t += static_cast<char>(0xc0 | u >> 6);
+		t += static_cast<char>(0x80 | (u & 0x3f));
+	} else {
+		t += static_cast<char>(0xe0 | u >> 12);
+		t += static_cast<char>(0x80 | (u >> 6 & 0x3f));
+		t += static_cast<char>(0x80 | (u & 0x3f));
+	}
+	return t;
+}
+
+// The text that roff source s shows in the UTF-8 locale, for the escapes
+// the pages use in what they quote; the unbreakable spaces are blanks.
+std::string unroff(const std::string &s, int line)
+{
+	static const struct {
+		const char *escape, *text;
+	} named[] = {{"fB", ""}, {"fI", ""}, {"fR", ""}, {"fP", ""}, {"-", "-"}, {"&", ""}, {"%", ""}, {"~", " "},
+		     {" ", " "}, {"e", "\\"}, {"(aq", "'"}, {"(dq", "\""}, {"(lq", "\u201c"}, {"(rq", "\u201d"}};
+	std::string t;
+	for (size_t k = 0; k < s.size(); k++) {
+		if (s[k] != '\\') {
+			t += s[k];
+			continue;
+		}
+		std::string rest = s.substr(k + 1);
+		bool known = false;
+		for (const auto &n : named)
+			if (!known && rest.rfind(n.escape, 0) == 0) {
+				t += n.text;
+				k += std::strlen(n.escape);
+				known = true;
+			}
+		if (known)
+			continue;
+		if (rest.rfind("[u", 0) == 0 && rest.find(']') != std::string::npos) {
+			t += utf8(std::strtoul(rest.c_str() + 2, nullptr, 16));
+			k += rest.find(']') + 1;
+		} else {
+			ADD_FAILURE() << "line " << line << ": an escape this test does not know: \\" << rest;
+			return t;
+		}
+	}
+	return t;
+}
+
+// The arguments of a macro line, past its name, with roff's quoting: a
+// blank separates them, except inside double quotes, where "" is a quote.
+std::vector<std::string> arguments(const std::string &l)
+{
+	std::vector<std::string> v;
+	size_t k = l.find(' ');
+	while (k != std::string::npos && k < l.size()) {
+		while (k < l.size() && l[k] == ' ')
+			k++;
+		if (k == l.size())
+			break;
+		std::string a;
+		if (l[k] == '"') {
+			for (k++; k < l.size(); k++) {
+				if (l[k] == '"' && k + 1 < l.size() && l[k + 1] == '"')
+					a += l[k++];
+				else if (l[k] == '"')
+					break;
+				else
+					a += l[k];
+			}
+			k++;
+		} else {
+			for (; k < l.size() && l[k] != ' '; k++) {
+				a += l[k];
+				if (l[k] == '\\' && k + 1 < l.size())
+					a += l[++k];	// an escaped blank stays in
+			}
+		}
+		v.push_back(a);
+	}
+	return v;
+}
+
+struct Quote {
+	int line;		// where it stands in the page's source
+	std::string text;	// as the UTF-8 locale shows it
+};
+
+// What a page quotes: the text of every font macro whose bold part holds a
+// blank (.B prints its arguments apart, the alternating ones together),
+// and every line of a display (.EX or .nf), where a line is never filled.
+std::vector<Quote> quotes(const std::string &source)
+{
+	static const struct {
+		const char *name;
+		int bold;	// which arguments are bold: 0 none, 1 all, 2 even, 3 odd
+		bool apart;	// the arguments printed with a blank between them
+	} fonts[] = {{".B", 1, true},   {".I", 0, true},   {".BI", 2, false}, {".BR", 2, false},
+		     {".IB", 3, false}, {".RB", 3, false}, {".IR", 0, false}, {".RI", 0, false}};
+	std::vector<Quote> v;
+	bool display = false;
+	std::vector<std::string> ls = lines(source);
+	for (size_t k = 0; k < ls.size(); k++) {
+		const std::string &l = ls[k];
+		int line = static_cast<int>(k + 1);
+		std::string name = l.substr(0, l.find(' '));
+		if (name == ".EX" || name == ".nf")
+			display = true;
+		else if (name == ".EE" || name == ".fi")
+			display = false;
+		bool quoted = false;
+		std::string text;
+		for (const auto &f : fonts) {
+			if (name != f.name)
+				continue;
+			std::vector<std::string> a = arguments(l);
+			for (size_t i = 0; i < a.size(); i++) {
+				std::string t = unroff(a[i], line);
+				bool bold = f.bold == 1 || (f.bold == 2 && i % 2 == 0) || (f.bold == 3 && i % 2 == 1);
+				quoted = quoted || (bold && t.find(' ') != std::string::npos);
+				text += f.apart && i > 0 ? " " + t : t;
+			}
+		}
+		if (display && !l.empty() && l[0] != '.' && l[0] != '\'') {
+			text = unroff(l, line);
+			quoted = true;
+		}
+		// A display's blank line, or one of blanks alone, quotes nothing;
+		// man drops the blanks that end a line.
+		while (!text.empty() && text.back() == ' ')
+			text.pop_back();
+		while (!text.empty() && text.front() == ' ')
+			text.erase(0, 1);
+		if (quoted && !text.empty())
+			v.push_back({line, text});
+	}
+	return v;
+}
+
+// The C locale's rendering of UTF-8 text: the pages show c, s and z with
+// caron as plain letters there, and groff's ascii device writes the
+// hyphen and the quotation marks in ASCII.
+std::string ascii(std::string s)
+{
+	static const struct {
+		const char *from, *to;
+	} folds[] = {{"\u010d", "c"}, {"\u0161", "s"}, {"\u017e", "z"},    {"\u2010", "-"},
+		     {"\u201c", "\""}, {"\u201d", "\""}, {"\u2018", "'"}, {"\u2019", "'"}};
+	for (const auto &f : folds)
+		for (size_t k; (k = s.find(f.from)) != std::string::npos;)
+			s.replace(k, std::strlen(f.from), f.to);
+	return s;
+}
+
+struct Case {
+	std::string page;
+	int width;
+	std::string locale;
+};
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.page << " at MANWIDTH=" << c.width << ", LC_ALL=" << c.locale; }
+
+class Pages : public testing::TestWithParam<Case> {
+protected:
+	// The page as man shows it, its lines; a test without man-db or groff
+	// skips.
+	std::vector<std::string> render()
+	{
+		const Case &c = GetParam();
+		if (on_path("groff").empty())
+			skip = "groff is not installed (Debian's groff-base)";
+		else if (on_path("man").empty() || run(on_path("man"), {"man", "--version"}, bytes("")).status != 0)
+			skip = "man-db's man is not installed (Debian's man-db)";
+		if (!skip.empty())
+			return {};
+		// Nothing of the test's environment reaches man but PATH, so no
+		// MANOPT, pager or locale of the caller changes the rendering.
+		const char *p = std::getenv("PATH");
+		Result r = run("/usr/bin/env",
+			       {"env", "-i", "PATH=" + std::string(p != nullptr ? p : "/usr/bin:/bin"),
+				"LC_ALL=" + c.locale, "MANWIDTH=" + std::to_string(c.width), "man", "-l", "-P", "cat",
+				mandir + "/" + c.page},
+			       bytes(""));
+		EXPECT_EQ(r.status, 0) << c.page << ": man -l failed";
+		EXPECT_EQ(visible(r.err), "") << c.page << ": man -l wrote to standard error";
+		return lines(r.out);
+	}
+	std::string skip;	// why the page cannot be rendered here
+};
+
+// A line that ends in a letter or digit and a hyphen, ASCII or U+2010: a
+// word cut by hyphenation, or a compound such as non-blocking broken at
+// its hyphen. A non-ASCII byte before it is part of a letter (UTF-8).
+bool hyphenated(const std::string &l)
+{
+	std::string r = l;
+	while (!r.empty() && r.back() == ' ')
+		r.pop_back();
+	size_t n;
+	if (r.size() >= 2 && r.back() == '-')
+		n = r.size() - 1;
+	else if (r.size() >= 4 && r.compare(r.size() - 3, 3, "\u2010") == 0)
+		n = r.size() - 3;
+	else
+		return false;
+	unsigned char c = static_cast<unsigned char>(r[n - 1]);
+	return std::isalnum(c) || c >= 0x80;
+}
+
+TEST_P(Pages, NoLineEndsInAHyphenatedWord)
+{
+	std::vector<std::string> ls = render();
+	if (!skip.empty())
+		GTEST_SKIP() << skip;
+	std::string bad;
+	for (size_t k = 0; k < ls.size(); k++)
+		if (hyphenated(ls[k]))
+			bad += "  line " + std::to_string(k + 1) + ": " + ls[k] + "\n";
+	if (!bad.empty())
+		ADD_FAILURE() << GetParam().page << " at MANWIDTH=" << GetParam().width << ", LC_ALL="
+			      << GetParam().locale << ": lines that end in a hyphenated word:\n"
+			      << bad;
+}
+
+// Where a quote was broken: the line that ends in the longest start of it
+// (a word's start, its hyphen left off), and the next; or, when no line
+// ends so, every line that holds its first word.
+std::string where(const std::vector<std::string> &ls, const std::string &q)
+{
+	size_t best = 0, at = 0;
+	for (size_t k = 0; k < ls.size(); k++) {
+		std::string r = ls[k];
+		while (!r.empty() && (r.back() == ' ' || r.back() == '-'))
+			r.pop_back();
+		if (r.size() >= 3 && r.compare(r.size() - 3, 3, "\u2010") == 0)
+			r.erase(r.size() - 3);
+		for (size_t n = std::min(r.size(), q.size() - 1); n > best; n--)
+			if (r.compare(r.size() - n, n, q, 0, n) == 0 && (n == r.size() || r[r.size() - n - 1] == ' ')) {
+				best = n;
+				at = k;
+				break;
+			}
+	}
+	std::string s;
+	if (best > 0) {
+		for (size_t k = at; k < ls.size() && k <= at + 1; k++)
+			s += "  line " + std::to_string(k + 1) + ": " + ls[k] + "\n";
+		return s;
+	}
+	std::string word = q.substr(0, q.find(' '));
+	for (size_t k = 0; k < ls.size(); k++)
+		if (ls[k].find(word) != std::string::npos)
+			s += "  line " + std::to_string(k + 1) + ": " + ls[k] + "\n";
+	return s.empty() ? "  (no line holds \"" + word + "\")\n" : s;
+}
+
+// Each quote stands whole on a line as many times as the source quotes it,
+// with its blanks as they are: justification that widens a blank inside a
+// message makes it as hard to find as a break does.
+TEST_P(Pages, QuotedMessagesAndCommandsStayWhole)
+{
+	const Case &c = GetParam();
+	std::vector<std::string> ls = render();
+	if (!skip.empty())
+		GTEST_SKIP() << skip;
+	std::vector<Quote> qs = quotes(contents(mandir + "/" + c.page));
+	ASSERT_FALSE(qs.empty()) << c.page << ": no message or command found in the source";
+	std::string bad;
+	for (const Quote &q : qs) {
+		std::string text = c.locale == "C" ? ascii(q.text) : q.text;
+		int quoted = 0, shown = 0;
+		bool first = true;
+		for (const Quote &o : qs) {
+			quoted += o.text == q.text;
+			first = first && (o.text != q.text || &o >= &q);
+		}
+		if (!first)
+			continue;
+		for (const std::string &l : ls)
+			for (size_t k = l.find(text); k != std::string::npos; k = l.find(text, k + text.size()))
+				shown++;
+		if (shown < quoted)
+			bad += "source line " + std::to_string(q.line) + ": \"" + text + "\" stands whole on " +
+			       std::to_string(shown) + " lines; the source quotes it " + std::to_string(quoted) +
+			       " time(s):\n" + where(ls, text);
+	}
+	if (!bad.empty())
+		ADD_FAILURE() << c.page << " at MANWIDTH=" << c.width << ", LC_ALL=" << c.locale
+			      << ": quotes not whole on one line:\n"
+			      << bad;
+}
+
+std::vector<Case> cases()
+{
+	std::vector<Case> v;
+	for (const char *page : {"halfsum.1", "wordmask.1", "gridload.1"})
+		for (int width : {60, 80, 120})
+			for (const char *locale : {"C", "C.UTF-8"})
+				v.push_back({page, width, locale});
+	return v;
+}
+
+std::string case_name(const testing::TestParamInfo<Case> &i)
+{
+	std::string n = i.param.page + "_" + std::to_string(i.param.width) + "_" + i.param.locale;
+	for (char &ch : n)
+		if (!std::isalnum(static_cast<unsigned char>(ch)))
+			ch = '_';
+	return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, Pages, testing::ValuesIn(cases()), case_name);
+
+} // namespace
