@@ -3,23 +3,119 @@
 
 # What a script needs, each with the Debian package that brings it: need
 # notes a command that is not on PATH, need_gtest GoogleTest when it cannot
-# be built with, and needed ends the script, naming all that is missing,
-# before it builds anything.
-missing=
+# be built with, want a command that the script uses where it is installed,
+# and needed ends the script, naming all that is missing and the apt-get
+# line that installs it (with the wanted ones absent too), before it builds
+# anything. A script that calls needed --install installs them itself
+# instead, where it may (as root, or through sudo without a password), and
+# checks again.
+missing=	# what is missing, for the message
+listed=		# as much of it as the packages below bring
+packages=	# the Debian packages that bring what is missing
+wanted=		# the Debian packages of the wanted commands that are absent
+checks=		# each check asked for, one a line, to run again after an install
 need() {	# need COMMAND PACKAGE
-	command -v "$1" >/dev/null 2>&1 || missing="$missing${missing:+, }$1 (Debian package $2)"
+	checks="${checks}need $1 $2
+"
+	check need "$1" "$2"
+}
+want() {	# want COMMAND PACKAGE
+	checks="${checks}want $1 $2
+"
+	check want "$1" "$2"
 }
 need_gtest() {
-	[ -z "$missing" ] || return 0
-	probe=$(mktemp -d)
-	printf '#include <gtest/gtest.h>\nTEST(T, t) {}\n' >"$probe/t.cpp"
-	g++ -o "$probe/t" "$probe/t.cpp" -lgtest_main -lgtest -pthread >/dev/null 2>&1 ||
-		missing="GoogleTest (Debian package libgtest-dev)"
-	rm -rf "$probe"
+	checks="${checks}need_gtest
+"
+	check need_gtest
 }
-needed() {	# needed SCRIPT
+check() {	# check need|want COMMAND PACKAGE, or check need_gtest
+	case $1 in
+	need)
+		command -v "$2" >/dev/null 2>&1 && return 0
+		missing="$missing${missing:+, }$2 (Debian package $3)"
+		listed="$listed${listed:+, }$2 (Debian package $3)"
+		case " $packages " in *" $3 "*) ;; *) packages="$packages${packages:+ }$3" ;; esac
+		;;
+	want)
+		command -v "$2" >/dev/null 2>&1 && return 0
+		case " $packages $wanted " in *" $3 "*) ;; *) wanted="$wanted${wanted:+ }$3" ;; esac
+		;;
+	need_gtest)
+		# Without the compiler nothing can be built with it, so its header
+		# stands for it until the compiler is there for the probe.
+		if ! command -v g++ >/dev/null 2>&1; then
+			[ -e /usr/include/gtest/gtest.h ] || check need GoogleTest libgtest-dev
+			return 0
+		fi
+		probe=$(mktemp -d)
+		printf '#include <gtest/gtest.h>\nTEST(T, t) {}\n' >"$probe/t.cpp"
+		g++ -o "$probe/t" "$probe/t.cpp" -lgtest_main -lgtest -pthread >/dev/null 2>&1 ||
+			check need GoogleTest libgtest-dev
+		rm -rf "$probe"
+		;;
+	esac
+}
+needed() {	# needed [--install] SCRIPT
+	install=
+	if [ "$1" = --install ]; then
+		install=yes
+		shift
+	fi
+	sudo=sudo
+	[ "$(id -u)" != 0 ] || sudo=
+	# Each round installs what the last check found and no earlier round
+	# tried: the GoogleTest probe can fail only once the compiler is in.
+	tried=
+	updated=
+	while [ -n "$install" ] && [ -n "$packages$wanted" ]; do
+		new=
+		for p in $packages $wanted; do
+			case " $tried " in *" $p "*) ;; *) new="$new${new:+ }$p" ;; esac
+		done
+		[ -n "$new" ] || break
+		command -v apt-get >/dev/null 2>&1 || break
+		if [ -n "$sudo" ] && ! { command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; }; then
+			break
+		fi
+		echo "$1: installing $new with apt-get" >&2
+		log=$(mktemp)
+		# apt-get's own output is shown only when it fails.
+		# shellcheck disable=SC2086 # the packages are words
+		if { [ -n "$updated" ] || ${sudo:+sudo -n} env DEBIAN_FRONTEND=noninteractive apt-get update; } >"$log" 2>&1 &&
+			${sudo:+sudo -n} env DEBIAN_FRONTEND=noninteractive \
+				apt-get install -y --no-install-recommends $new >"$log" 2>&1
+		then
+			updated=yes
+		else
+			# Only what is missing stops the script; without what it wants,
+			# it goes on.
+			tail -n 20 "$log" >&2
+			echo "$1: apt-get could not install $new" >&2
+		fi
+		rm -f "$log"
+		tried="$tried $new"
+		missing=
+		listed=
+		packages=
+		wanted=
+		while read -r kind name package; do
+			check "$kind" "$name" "$package"
+		done <<-EOF
+		$checks
+		EOF
+	done
 	if [ -n "$missing" ]; then
-		echo "$1: missing $missing" >&2
+		if [ -z "$packages" ]; then
+			echo "$1: missing $missing" >&2
+		else
+			# A script may name what no package brings by itself (another
+			# architecture's libraries), with how to get it.
+			them=them
+			[ "$missing" = "$listed" ] || them="the packages"
+			echo "$1: missing $missing; install $them with:" \
+				"${sudo:+sudo }apt-get install $packages${wanted:+ }$wanted" >&2
+		fi
 		exit 1
 	fi
 }
