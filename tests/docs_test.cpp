@@ -59,53 +59,6 @@ std::vector<Example> markdown(const std::string &text)
 	return v;
 }
 
-// The text of one line of roff, for the escapes that the pages use.
-std::string unroff(const std::string &l, int line)
-{
-	std::string t;
-	for (size_t k = 0; k < l.size(); k++) {
-		if (l[k] != '\\') {
-			t += l[k];
-			continue;
-		}
-		// Font changes, the dash, the zero-width space and the named
-		// characters; then \[uXXXX].
-		static const struct {
-			const char *escape, *text;
-		} named[] = {{"fB", ""}, {"fI", ""}, {"fR", ""}, {"fP", ""}, {"-", "-"},
-			     {"&", ""}, {"e", "\\"}, {"(aq", "'"}, {"(dq", "\""}};
-		std::string rest = l.substr(k + 1);
-		bool known = false;
-		for (const auto &n : named)
-			if (!known && rest.rfind(n.escape, 0) == 0) {
-				t += n.text;
-				k += std::strlen(n.escape);
-				known = true;
-			}
-		if (known)
-			continue;
-		if (rest.rfind("[u", 0) == 0 && rest.find(']') != std::string::npos) {
-			// A Unicode character, written out in UTF-8.
-			unsigned long u = std::strtoul(rest.c_str() + 2, nullptr, 16);
-			if (u < 0x80) {
-				t += static_cast<char>(u);
-			} else if (u < 0x800) {
-				t += static_cast<char>(0xc0 | u >> 6);
-				t += static_cast<char>(0x80 | (u & 0x3f));
-			} else {
-				t += static_cast<char>(0xe0 | u >> 12);
-				t += static_cast<char>(0x80 | (u >> 6 & 0x3f));
-				t += static_cast<char>(0x80 | (u & 0x3f));
-			}
-			k += rest.find(']') + 1;
-		} else {
-			ADD_FAILURE() << "line " << line << ": an escape this test does not know: \\" << rest;
-			return t;
-		}
-	}
-	return t;
-}
-
 // A manual page: the lines between .EX and .EE.
 std::vector<Example> manpage(const std::string &text)
 {

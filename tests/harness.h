@@ -100,6 +100,11 @@ std::string contents(const std::string &path);
 // The lines of s, without their line feeds.
 std::vector<std::string> lines(const std::string &s);
 
+// The text that a line of roff source shows in a UTF-8 locale, for the
+// escapes that the manual pages use (an unbreakable space is a blank); an
+// escape it does not know fails the test, naming the source line.
+std::string unroff(const std::string &s, int line);
+
 // The library that gives a program the argument vector asked for (argv.c).
 extern const std::string argv_shim;
 

@@ -39,58 +39,6 @@ std::string on_path(const std::string &name)
 	}
 }
 
-// UTF-8 of the code point u (below U+10000, as the pages use).
-std::string utf8(unsigned long u)
-{
-	std::string t;
-	if (u < 0x80) {
-		t += static_cast<char>(u);
-	} else if (u < 0x800) {
-		t += static_cast<char>(0xc0 | u >> 6);
-		t += static_cast<char>(0x80 | (u & 0x3f));
-	} else {
-		t += static_cast<char>(0xe0 | u >> 12);
-		t += static_cast<char>(0x80 | (u >> 6 & 0x3f));
-		t += static_cast<char>(0x80 | (u & 0x3f));
-	}
-	return t;
-}
-
-// The text that roff source s shows in the UTF-8 locale, for the escapes
-// the pages use in what they quote; the unbreakable spaces are blanks.
-std::string unroff(const std::string &s, int line)
-{
-	static const struct {
-		const char *escape, *text;
-	} named[] = {{"fB", ""}, {"fI", ""}, {"fR", ""}, {"fP", ""}, {"-", "-"}, {"&", ""}, {"%", ""}, {"~", " "},
-		     {" ", " "}, {"e", "\\"}, {"(aq", "'"}, {"(dq", "\""}, {"(lq", "\u201c"}, {"(rq", "\u201d"}};
-	std::string t;
-	for (size_t k = 0; k < s.size(); k++) {
-		if (s[k] != '\\') {
-			t += s[k];
-			continue;
-		}
-		std::string rest = s.substr(k + 1);
-		bool known = false;
-		for (const auto &n : named)
-			if (!known && rest.rfind(n.escape, 0) == 0) {
-				t += n.text;
-				k += std::strlen(n.escape);
-				known = true;
-			}
-		if (known)
-			continue;
-		if (rest.rfind("[u", 0) == 0 && rest.find(']') != std::string::npos) {
-			t += utf8(std::strtoul(rest.c_str() + 2, nullptr, 16));
-			k += rest.find(']') + 1;
-		} else {
-			ADD_FAILURE() << "line " << line << ": an escape this test does not know: \\" << rest;
-			return t;
-		}
-	}
-	return t;
-}
-
 // The arguments of a macro line, past its name, with roff's quoting: a
 // blank separates them, except inside double quotes, where "" is a quote.
 std::vector<std::string> arguments(const std::string &l)
