@@ -3,10 +3,11 @@
 
 # What a script needs, each with the Debian package that brings it: need
 # notes a command that is not on PATH, need_gtest GoogleTest when it cannot
-# be built with, want a command that the script uses where it is installed,
-# and needed ends the script, naming all that is missing and the apt-get
-# line that installs it (with the wanted ones absent too), before it builds
-# anything. A script that calls needed --install installs them itself
+# be built with, optional a command that the script uses where it is
+# installed but can do without, and needed ends the script, naming all that
+# is missing and the apt-get line that installs it (with the optional ones
+# absent too), before it builds anything. (The name is not "want": bench/run
+# has a want of its own.) A script that calls needed --install installs them itself
 # instead, where it may (as root, or through sudo without a password), and
 # checks again.
 missing=	# what is missing, for the message
@@ -19,17 +20,17 @@ need() {	# need COMMAND PACKAGE
 "
 	check need "$1" "$2"
 }
-want() {	# want COMMAND PACKAGE
-	checks="${checks}want $1 $2
+optional() {	# optional COMMAND PACKAGE
+	checks="${checks}optional $1 $2
 "
-	check want "$1" "$2"
+	check optional "$1" "$2"
 }
 need_gtest() {
 	checks="${checks}need_gtest
 "
 	check need_gtest
 }
-check() {	# check need|want COMMAND PACKAGE, or check need_gtest
+check() {	# check need|optional COMMAND PACKAGE, or check need_gtest
 	case $1 in
 	need)
 		command -v "$2" >/dev/null 2>&1 && return 0
@@ -37,7 +38,7 @@ check() {	# check need|want COMMAND PACKAGE, or check need_gtest
 		listed="$listed${listed:+, }$2 (Debian package $3)"
 		case " $packages " in *" $3 "*) ;; *) packages="$packages${packages:+ }$3" ;; esac
 		;;
-	want)
+	optional)
 		command -v "$2" >/dev/null 2>&1 && return 0
 		case " $packages $wanted " in *" $3 "*) ;; *) wanted="$wanted${wanted:+ }$3" ;; esac
 		;;
