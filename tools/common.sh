@@ -6,14 +6,12 @@
 # be built with, optional a command that the script uses where it is
 # installed but can do without, and needed ends the script, naming all that
 # is missing and the apt-get line that installs it (with the optional ones
-# absent too), before it builds anything. (The name is not "want": bench/run
-# has a want of its own.) A script that calls needed --install installs them itself
-# instead, where it may (as root, or through sudo without a password), and
-# checks again.
+# absent too), before it builds anything. A script that calls needed
+# --install installs them itself instead, where it may (as root, or through
+# sudo without a password), and checks again.
 missing=	# what is missing, for the message
-listed=		# as much of it as the packages below bring
 packages=	# the Debian packages that bring what is missing
-wanted=		# the Debian packages of the wanted commands that are absent
+optionals=	# the Debian packages of the optional commands that are absent
 checks=		# each check asked for, one a line, to run again after an install
 need() {	# need COMMAND PACKAGE
 	checks="${checks}need $1 $2
@@ -35,12 +33,11 @@ check() {	# check need|optional COMMAND PACKAGE, or check need_gtest
 	need)
 		command -v "$2" >/dev/null 2>&1 && return 0
 		missing="$missing${missing:+, }$2 (Debian package $3)"
-		listed="$listed${listed:+, }$2 (Debian package $3)"
 		case " $packages " in *" $3 "*) ;; *) packages="$packages${packages:+ }$3" ;; esac
 		;;
 	optional)
 		command -v "$2" >/dev/null 2>&1 && return 0
-		case " $packages $wanted " in *" $3 "*) ;; *) wanted="$wanted${wanted:+ }$3" ;; esac
+		case " $packages $optionals " in *" $3 "*) ;; *) optionals="$optionals${optionals:+ }$3" ;; esac
 		;;
 	need_gtest)
 		# Without the compiler nothing can be built with it, so its header
@@ -69,9 +66,9 @@ needed() {	# needed [--install] SCRIPT
 	# tried: the GoogleTest probe can fail only once the compiler is in.
 	tried=
 	updated=
-	while [ -n "$install" ] && [ -n "$packages$wanted" ]; do
+	while [ -n "$install" ] && [ -n "$packages$optionals" ]; do
 		new=
-		for p in $packages $wanted; do
+		for p in $packages $optionals; do
 			case " $tried " in *" $p "*) ;; *) new="$new${new:+ }$p" ;; esac
 		done
 		[ -n "$new" ] || break
@@ -89,17 +86,16 @@ needed() {	# needed [--install] SCRIPT
 		then
 			updated=yes
 		else
-			# Only what is missing stops the script; without what it wants,
-			# it goes on.
+			# Only what is missing stops the script; without an optional
+			# command, it goes on.
 			tail -n 20 "$log" >&2
 			echo "$1: apt-get could not install $new" >&2
 		fi
 		rm -f "$log"
 		tried="$tried $new"
 		missing=
-		listed=
 		packages=
-		wanted=
+		optionals=
 		while read -r kind name package; do
 			check "$kind" "$name" "$package"
 		done <<-EOF
@@ -107,16 +103,8 @@ needed() {	# needed [--install] SCRIPT
 		EOF
 	done
 	if [ -n "$missing" ]; then
-		if [ -z "$packages" ]; then
-			echo "$1: missing $missing" >&2
-		else
-			# A script may name what no package brings by itself (another
-			# architecture's libraries), with how to get it.
-			them=them
-			[ "$missing" = "$listed" ] || them="the packages"
-			echo "$1: missing $missing; install $them with:" \
-				"${sudo:+sudo }apt-get install $packages${wanted:+ }$wanted" >&2
-		fi
+		echo "$1: missing $missing; install them with:" \
+			"${sudo:+sudo }apt-get install $packages${optionals:+ }$optionals" >&2
 		exit 1
 	fi
 }
@@ -171,12 +159,11 @@ left_out() {	# left_out DIR
 	rm -f "$keep.all"
 }
 
-# Runs each program of directory $1 on its sample in directory $2, through
-# the command $3 when it is given (an emulator), as the README's examples
-# do, and compares what each writes on each stream with what they show;
+# Runs each program of directory $1 on its sample in directory $2, as the
+# README's examples do, and compares what each writes on each stream with what they show;
 # fails naming the first program and stream that differ. Each run must end
 # with status 0.
-samples() {	# samples BIN EXAMPLES [RUNNER]
+samples() {	# samples BIN EXAMPLES
 	s=$(mktemp -d)
 	printf '2\n' >"$s/want.halfsum.out"
 	printf 'sadi, 2, 0.500000\nsadi, 8, 0.625000\nsadi, 2, 1.125000\nsadi, 4, 1.375000\n' >"$s/want.halfsum.err"
@@ -184,9 +171,9 @@ samples() {	# samples BIN EXAMPLES [RUNNER]
 	: >"$s/want.wordmask.err"
 	: >"$s/want.gridload.out"
 	printf 'berem vrstico\nberem vrstico\nberem vrstico\n1 2 3 \n-4 5 \n7 10 3 -4 \n' >"$s/want.gridload.err"
-	${3:-} "$1/halfsum" <"$2/marks.txt" >"$s/halfsum.out" 2>"$s/halfsum.err" &&
-		${3:-} "$1/wordmask" 'm**a' <"$2/words.txt" >"$s/wordmask.out" 2>"$s/wordmask.err" &&
-		${3:-} "$1/gridload" "$2/grid.txt" >"$s/gridload.out" 2>"$s/gridload.err" ||
+	"$1/halfsum" <"$2/marks.txt" >"$s/halfsum.out" 2>"$s/halfsum.err" &&
+		"$1/wordmask" 'm**a' <"$2/words.txt" >"$s/wordmask.out" 2>"$s/wordmask.err" &&
+		"$1/gridload" "$2/grid.txt" >"$s/gridload.out" 2>"$s/gridload.err" ||
 		{ rm -rf "$s"; echo "$1: a program on its sample in $2 failed" >&2; return 1; }
 	for f in halfsum.out halfsum.err wordmask.out wordmask.err gridload.out gridload.err; do
 		if ! cmp -s "$s/want.$f" "$s/$f"; then
@@ -260,19 +247,29 @@ cases='./halfsum <"$E/marks.txt"
 ./gridload "$e"
 ./gridload "$e/grid.txt" 2>/dev/full'
 # Runs every case with the programs of directory $1, writing each one's
-# streams and status into directory $2 as K.out, K.err and K.status. The
-# programs are started through the command $3 when it is given (one that
-# runs ./PROGRAM from $1 in another root), else from $1 here.
-run_cases() {	# run_cases BIN OUT [RUNNER]
+# streams and status into directory $2 as K.out, K.err and K.status. With
+# a root directory $3, $1 is a directory of that root, and each program
+# runs there (unshare --root), the shell's redirections staying here.
+run_cases() {	# run_cases BIN OUT [ROOT]
 	mkdir -p "$2"
+	run=
+	[ -z "${3:-}" ] || run="unshare --root=$3 --wd=$1"
 	k=0
 	echo "$cases" | while IFS= read -r c; do
 		k=$((k + 1))
 		(
-			[ -n "${3:-}" ] || cd "$1"
+			[ -n "$run" ] || cd "$1"
 			set +e
-			eval "${3:-} $c" >"$2/$k.out" 2>"$2/$k.err"
+			eval "$run $c" >"$2/$k.out" 2>"$2/$k.err"
 			echo $? >"$2/$k.status"
 		)
 	done
+}
+
+# The README's first example block (its first fenced block that shows a
+# "$ " command), as it stands: the commands that tools/examples runs and
+# what they write.
+readme_block() {
+	awk '/^```/ { if (block && found) exit; block = !block; next }
+		block && (found || /^\$ /) { found = 1; print }' README.md
 }
