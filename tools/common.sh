@@ -273,3 +273,28 @@ readme_block() {
 	awk '/^```/ { if (block && found) exit; block = !block; next }
 		block && (found || /^\$ /) { found = 1; print }' README.md
 }
+
+# Configures build directory $1 of the source tree here as a release, its
+# warnings errors, with Debian's build flags for architecture $2 (all of
+# dpkg-buildflags's hardening, bind-now included) and what Debian 13's
+# compilers add by default and Debian 12's dpkg-buildflags does not give:
+# stack clash protection, and branch protection where the architecture has
+# it (Intel's CET on amd64, pointer authentication and BTI on arm64). The
+# fixfilepath feature maps the source tree's path to ".", so the programs
+# do not depend on where the tree lies. The rest of the arguments go to
+# cmake.
+hardening_options=hardening=+all
+debian_configure() {	# debian_configure DIR ARCH [CMAKE-ARGUMENT ...]
+	dir=$1 arch=$2
+	shift 2
+	case $arch in
+	amd64) more="-fstack-clash-protection -fcf-protection" ;;
+	arm64) more="-fstack-clash-protection -mbranch-protection=standard" ;;
+	*) more=-fstack-clash-protection ;;
+	esac
+	flags() { DEB_BUILD_MAINT_OPTIONS=$hardening_options DEB_HOST_ARCH=$arch dpkg-buildflags --get "$1"; }
+	cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+		-DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS) $more" \
+		-DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS) $more" \
+		-DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" "$@"
+}
