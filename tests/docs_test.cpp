@@ -80,29 +80,30 @@ struct Document {
 	std::string name;
 	std::string path;
 	std::vector<Example> (*parse)(const std::string &);
-	bool shows;	// must show a command: the README and the pages do
 };
 
-// The README, every Markdown file of docs/ (a new one is run once this
-// test is built again, with no change here; it may show no command), and
-// the pages.
+// The README, every Markdown file of docs/ that shows a command with its
+// output (a new one is run once this test is built again, with no change
+// here), and the pages.
 std::vector<Document> documents()
 {
-	std::vector<Document> v = {{"README", source + "/README.md", markdown, true}};
+	std::vector<Document> v = {{"README", source + "/README.md", markdown}};
 	std::vector<std::string> docs;
 	for (const auto &f : std::filesystem::directory_iterator(source + "/docs"))
 		if (f.path().extension() == ".md")
 			docs.push_back(f.path().filename().string());
 	std::sort(docs.begin(), docs.end());
 	for (const std::string &f : docs) {
+		if (markdown(contents(source + "/docs/" + f)).empty())
+			continue;
 		std::string name = "docs_" + f;
 		std::replace_if(
 			name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
 			'_');
-		v.push_back({name, source + "/docs/" + f, markdown, false});
+		v.push_back({name, source + "/docs/" + f, markdown});
 	}
 	for (const char *page : {"halfsum", "wordmask", "gridload"})
-		v.push_back({std::string(page) + "_1", MAN_DIR "/" + std::string(page) + ".1", manpage, true});
+		v.push_back({std::string(page) + "_1", MAN_DIR "/" + std::string(page) + ".1", manpage});
 	return v;
 }
 
@@ -118,7 +119,7 @@ TEST_P(Docs, ExamplesShowWhatTheProgramsWrite)
 {
 	const Document &d = GetParam();
 	std::vector<Example> v = d.parse(contents(d.path));
-	EXPECT_FALSE(d.shows && v.empty()) << d.path << " shows no command with its output";
+	EXPECT_FALSE(v.empty()) << d.path << " shows no command with its output";
 	const char *path = std::getenv("PATH");
 	std::string dir = source;
 	for (const Example &e : v) {

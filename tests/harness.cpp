@@ -87,17 +87,9 @@ struct Scratch {
 // test asked for is put back by a preloaded library, added to any other.
 void valgrind(std::string &exe, std::vector<std::string> &argv, std::vector<std::string> &env)
 {
-	std::string vg = "/usr/bin/valgrind";
-	const char *p = std::getenv("PATH");
-	for (std::string dirs = p != nullptr ? p : ""; !dirs.empty();) {
-		size_t k = dirs.find(':');
-		std::string d = dirs.substr(0, k);
-		dirs = k == std::string::npos ? "" : dirs.substr(k + 1);
-		if (!d.empty() && access((d + "/valgrind").c_str(), X_OK) == 0) {
-			vg = d + "/valgrind";
-			break;
-		}
-	}
+	std::string vg = on_path("valgrind");
+	if (vg.empty())
+		vg = "/usr/bin/valgrind";
 	std::vector<std::string> a = {"valgrind", "--error-exitcode=99", "--leak-check=no", "-q", exe};
 	if (!argv.empty()) {
 		a.insert(a.end(), argv.begin() + 1, argv.end());
@@ -182,6 +174,22 @@ std::string contents(const std::string &path)
 	if (!f)
 		fail("open " + path);
 	return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::string on_path(const std::string &name)
+{
+	const char *p = std::getenv("PATH");
+	std::string path = p != nullptr ? p : "/usr/bin:/bin";
+	for (size_t b = 0;;) {
+		size_t e = path.find(':', b);
+		std::string dir = path.substr(b, e == std::string::npos ? std::string::npos : e - b);
+		std::string f = (dir.empty() ? "." : dir) + "/" + name;
+		if (access(f.c_str(), X_OK) == 0)
+			return f;
+		if (e == std::string::npos)
+			return "";
+		b = e + 1;
+	}
 }
 
 std::vector<std::string> lines(const std::string &s)

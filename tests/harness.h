@@ -98,6 +98,9 @@ std::string fixture(const std::string &name, const std::string &data);
 std::string contents(const std::string &path);
 
 // The lines of s, without their line feeds.
+// The path of the program name as PATH finds it, or "" where it finds none.
+std::string on_path(const std::string &name);
+
 std::vector<std::string> lines(const std::string &s);
 
 // The text that a line of roff source shows in a UTF-8 locale, for the

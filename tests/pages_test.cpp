@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -21,23 +19,6 @@
 namespace {
 
 const std::string mandir = MAN_DIR;
-
-// The program name's path on PATH, or "" where there is none.
-std::string on_path(const std::string &name)
-{
-	const char *p = std::getenv("PATH");
-	std::string path = p != nullptr ? p : "/usr/bin:/bin";
-	for (size_t b = 0;;) {
-		size_t e = path.find(':', b);
-		std::string dir = path.substr(b, e == std::string::npos ? std::string::npos : e - b);
-		std::string f = (dir.empty() ? "." : dir) + "/" + name;
-		if (access(f.c_str(), X_OK) == 0)
-			return f;
-		if (e == std::string::npos)
-			return "";
-		b = e + 1;
-	}
-}
 
 // The arguments of a macro line, past its name, with roff's quoting: a
 // blank separates them, except inside double quotes, where "" is a quote.
