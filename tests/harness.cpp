@@ -5,19 +5,24 @@
 #include <poll.h>
 #include <pty.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -416,26 +421,43 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 		close(wfd);
 		wfd = -1;
 	}
+	// Pieces: the next one goes only into an empty pipe, so the writer
+	// waits, polling, while the program has bytes left to read; a program
+	// that reads nothing for kTimeoutMs is killed, as one that writes
+	// nothing is.
+	std::minstd_rand sizes(20261221);
+	auto since = std::chrono::steady_clock::now();
 	while (rfd[0] != -1 || rfd[1] != -1 || wfd != -1) {
+		int unread = 0;
+		bool waiting = wfd != -1 && in.most > 0 && ioctl(wfd, FIONREAD, &unread) == 0 && unread > 0;
+		if (!waiting)
+			since = std::chrono::steady_clock::now();
 		pollfd p[3];
 		int n = 0;
 		for (int k = 0; k < 2; k++)
 			if (rfd[k] != -1)
 				p[n++] = {rfd[k], POLLIN, 0};
+		// While it waits, the writer learns only of a reader that has gone.
 		if (wfd != -1)
-			p[n++] = {wfd, POLLOUT, 0};
-		int ready = poll(p, n, kTimeoutMs);
+			p[n++] = {wfd, static_cast<short>(waiting ? 0 : POLLOUT), 0};
+		int ready = poll(p, n, waiting ? 0 : kTimeoutMs);
 		if (ready == -1 && errno == EINTR)
 			continue;
-		if (ready <= 0) {
+		if (ready == -1 || (ready == 0 && !waiting) ||
+		    std::chrono::steady_clock::now() - since > std::chrono::milliseconds(kTimeoutMs)) {
 			kill(pid, SIGKILL);
 			break;
 		}
+		if (ready == 0)
+			sched_yield();
 		for (int k = 0; k < n; k++) {
 			if (p[k].revents == 0)
 				continue;
 			if (p[k].fd == wfd) {
-				ssize_t w = write(wfd, in.data.data() + written, in.data.size() - written);
+				size_t size = in.data.size() - written;
+				if (in.most > 0)
+					size = std::min<size_t>(size, 1 + sizes() % in.most);
+				ssize_t w = write(wfd, in.data.data() + written, size);
 				if (w > 0)
 					written += static_cast<size_t>(w);
 				if (w < 0 && errno != EAGAIN) {

@@ -28,9 +28,14 @@ struct Stdin {
 		EmptyNonblock,	// an empty pipe in non-blocking mode whose writer stays open
 	} kind;
 	std::string data;	// the bytes (Pipe, File) or the path (Path)
+	unsigned most = 0;	// for Pipe, when set: written in pieces of 1 to most bytes
 };
 
 inline Stdin bytes(std::string s) { return {Stdin::Pipe, std::move(s)}; }
+// The bytes through a pipe in pieces of 1 to most bytes, of sizes drawn from
+// a fixed seed, each written only once the program has read the one before:
+// every read of the program ends where a piece ends.
+inline Stdin pieces(std::string s, unsigned most) { return {Stdin::Pipe, std::move(s), most}; }
 inline Stdin file(std::string s) { return {Stdin::File, std::move(s)}; }
 inline Stdin path(std::string s) { return {Stdin::Path, std::move(s)}; }
 inline const Stdin closed{Stdin::Closed, ""};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
 #include <random>
@@ -19,13 +20,19 @@ struct Case {
 	std::string pattern, in, out;
 };
 
-// Each row runs with the list through a pipe and as a regular file.
+// Each row runs with the list through a pipe, as a regular file, and in
+// pieces of 1 to l + 3 bytes (on a long list, up to a hundredth of it), so
+// that reads end at every place of a line and lines cross the end of what
+// one read gave.
 void check(const Case &c)
 {
+	unsigned most = static_cast<unsigned>(std::max(c.pattern.size() + 3, c.in.size() / 100));
 	SCOPED_TRACE(c.name);
 	Result r = run(prog, {"wordmask", c.pattern}, bytes(c.in));
 	EXPECT_RUN(r, c.out, "", 0);
 	r = run(prog, {"wordmask", c.pattern}, file(c.in));
+	EXPECT_RUN(r, c.out, "", 0);
+	r = run(prog, {"wordmask", c.pattern}, pieces(c.in, most));
 	EXPECT_RUN(r, c.out, "", 0);
 }
 
@@ -88,27 +95,55 @@ TEST_P(WordmaskSharded, MatchesWholeLines)
 			check(cases[t]);
 }
 
-// A long line fills the buffer's l + 1 bytes, the next 64 are skipped one
-// by one, and the rest is read away in blocks of 65535 bytes; a line that
-// ends just before, at or after a block's end leaves the next line whole.
-// Each long line is n bytes and the pattern, ab: its line feed is the last
-// byte of the first block at n = 65599, of the second at n = 131134.
+// A file is read in blocks of 256 KiB. A long line that ends just before,
+// at or after a block's end, or a line of the pattern's length that crosses
+// it, leaves the lines after it whole; so does a line that runs 64 bytes
+// past the pattern's length, where its rest is skipped at once. Each long
+// line is n bytes and the pattern, ab: with n = 262138 its line feed is the
+// last byte of the first block, and the next line crosses no block's end.
 TEST_P(WordmaskSharded, LongLines)
 {
-	const size_t lengths[] = {3, 60, 61, 62, 63, 64, 65, 66, 67, 68, 65532, 65533, 65534, 65535, 65598, 65599,
-				  65600, 131068, 131069, 131070, 131133, 131134, 131135, 200000};
+	const size_t lengths[] = {3, 60, 61, 62, 63, 64, 65, 66, 67, 68, 125, 126, 127, 128,
+				  262134, 262135, 262136, 262137, 262138, 262139, 262140, 262141,
+				  524281, 524282, 524283, 524284, 600000};
 	for (size_t t = 0; t < std::size(lengths); t++) {
 		if (!mine(t))
 			continue;
 		size_t n = lengths[t];
 		std::string name = std::to_string(n) + " bytes before the tail";
-		Case c = {name.c_str(), "ab", "ab\n" + std::string(n, 'x') + "ab\nab\n", "ab\nab\n"};
-		check(c);
+		check({name.c_str(), "ab", "ab\n" + std::string(n, 'x') + "ab\nab\n", "ab\nab\n"});
+		name = std::to_string(n) + " bytes, then lines";
+		check({name.c_str(), "ab", std::string(n, 'x') + "\nab\nab\nxy\n", "ab\nab\n"});
 	}
 	if (mine(std::size(lengths)))
-		check({"unterminated long last line", "ab", "ab\n" + std::string(70000, 'x') + "ab", "ab\n"});
+		check({"unterminated long last line", "ab", "ab\n" + std::string(300000, 'x') + "ab", "ab\n"});
 	if (mine(std::size(lengths) + 1))
 		check({"unterminated short last line", "ab", "ab\n" + std::string(10, 'x') + "ab", "ab\n"});
+	if (mine(std::size(lengths) + 2))
+		check({"matching line at the end of a block", "ab", std::string(262140, 'x') + "\nab\n", "ab\n"});
+}
+
+// The longest pattern Linux passes, 128 KiB less its NUL, is longer than
+// any read from a pipe: the start of a candidate line is carried across
+// several reads, and compared there.
+TEST(Wordmask, LongestPattern)
+{
+	auto line = [](size_t n, char last) {	// a, n dashes, last and a line feed
+		std::string s(n + 3, '-');
+		s.front() = 'a';
+		s[n + 1] = last;
+		s.back() = '\n';
+		return s;
+	};
+	std::string p(131071, '*');
+	p.front() = 'a';
+	p.back() = 'z';
+	const std::string yes = line(131069, 'z');
+	const std::string in = yes + line(131069, 'y') + line(131068, 'z') + line(131070, 'z') + yes + "x\n";
+	for (const Stdin &s : {bytes(in), file(in), pieces(in, 9000)}) {
+		Result r = run(prog, {"wordmask", p}, s);
+		EXPECT_RUN(r, yes + yes, "", 0);
+	}
 }
 
 // The line is read away, never held: 100 MB pass through well under 32 MiB
@@ -148,9 +183,9 @@ TEST(Wordmask, Usage)
 	EXPECT_RUN(r, "", "uporaba: tamvik vzorec < slovar.txt\n", 1);
 }
 
-// Every read fails: after a few retries the failure is reported. Lines
-// written before it stay written; a piece cut short by the failure is not
-// compared (with "ab*" the cut "ab" would meet the "\n" left by "abc\n").
+// Every read fails: after a few retries the failure is reported, naming
+// the reading as it always has. Lines written before it stay written; an
+// unfinished line is not compared.
 TEST(Wordmask, ReadFailures)
 {
 	const std::string eagain = perror_text("fgets", EAGAIN);
@@ -164,8 +199,8 @@ TEST(Wordmask, ReadFailures)
 		{"closed", "a", closed, "", perror_text("fgets", EBADF)},
 		{"empty non-blocking pipe", "a", nonblock, "", eagain},
 		{"after matches", "abc", nonblock_bytes("abc\nx\nabc\n"), "abc\nabc\n", eagain},
-		{"cut piece", "ab*", nonblock_bytes("abc\nab"), "abc\n", eagain},
-		{"cut long line", "ab", nonblock_bytes("ab\nxxxxxxab"), "ab\n", eagain},
+		{"unfinished line", "ab*", nonblock_bytes("abc\nab"), "abc\n", eagain},
+		{"unfinished long line", "ab", nonblock_bytes("ab\nxxxxxxab"), "ab\n", eagain},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -175,9 +210,9 @@ TEST(Wordmask, ReadFailures)
 }
 
 // The first reads of the list fail (failread.c): up to three failures in a
-// row are retried and lose no line, the fourth is reported. A failure in
-// the middle of a line loses the bytes that read had taken, so what is left
-// of that line must not be compared as a line: xxabc must not give abc.
+// row are retried, the fourth is reported. A failure loses nothing: a line
+// that a read left unfinished goes on after the retry, whether it can
+// still match or is already longer than the pattern.
 TEST(Wordmask, ReadRetried)
 {
 	const struct {
@@ -190,19 +225,13 @@ TEST(Wordmask, ReadRetried)
 		{3, -1, "abc\nx\nabc\n", "abc\nabc\n", "", 0},
 		{4, -1, "abc\nx\nabc\n", "", perror_text("fgets", EIO), 2},
 		{1000, -1, "abc\nx\nabc\n", "", perror_text("fgets", EIO), 2},
-		// A read that fails in the middle of a line loses the bytes it had
-		// taken: the rest of that line is no line of its own.
+		{4, 4, "abc\nx\nabc\n", "abc\n", perror_text("fgets", EIO), 2},
+		{1, 2, "abc\nabc\n", "abc\nabc\n", "", 0},
+		{3, 1, "abc\nabc\n", "abc\nabc\n", "", 0},
+		{1, 6, "abc\nabc\n", "abc\nabc\n", "", 0},
 		{1, 2, "xxabc\nabc\n", "abc\n", "", 0},
-		{3, 2, "xxabc\nabc\n", "abc\n", "", 0},
-		{1, 4, "abc\nxxabc\nabc\n", "abc\nabc\n", "", 0},
-		{1, 1, std::string(200, 'x') + "abc\nabc\n", "abc\n", "", 0},
-		// The same when the line's first byte lies below a line feed by
-		// size: a tab, or 0xc4, the first byte of "č", where char is
-		// signed. Only a test for equality tells it from the line feed
-		// put there before the read.
-		{1, 1, "\tabc\nabc\n", "abc\n", "", 0},
-		{1, 2, "čabc\nabc\n", "abc\n", "", 0},
-		{1, 2, "xxabc", "", "", 0},
+		{1, 100, std::string(200, 'x') + "abc\nabc\n", "abc\n", "", 0},
+		{1, 2, "abc", "", "", 0},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE("FAILREAD=" + std::to_string(c.failing) + " FAILREAD_AFTER=" + std::to_string(c.after) +
@@ -272,10 +301,12 @@ TEST(Wordmask, ReaderGone)
 
 // wordmask P prints what LC_ALL=C grep -ax R prints, R being P with "*" as
 // "." and every other byte literal, on lists whose last line ends with a
-// line feed.
+// line feed, read in pieces of random sizes up to a few times the
+// pattern's length, so that lines cross the ends of reads at any place.
 TEST_P(WordmaskSharded, AgreesWithGrep)
 {
-	const std::string alphabet = "ab*.[]\\^$\r\xc4\x8d\x80 ";
+	const std::string alphabet = "ab*.[]\\^$\r\xc4\x8d\x80 \0"s;
+	const std::string literal = "ab*.[]\\^$\r\xc4\x8d\x80 ";	// a pattern cannot hold a NUL
 	std::mt19937 rng(20241220);
 	auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
 	auto byte = [&] { return alphabet[pick(alphabet.size())]; };
@@ -289,7 +320,7 @@ TEST_P(WordmaskSharded, AgreesWithGrep)
 		size_t l = pick(6);
 		for (size_t k = 0; k < l; k++) {
 			// Wildcards and a's come often, so lines match often.
-			char c = pick(3) == 0 ? '*' : pick(2) == 0 ? 'a' : byte();
+			char c = pick(3) == 0 ? '*' : pick(2) == 0 ? 'a' : literal[pick(literal.size())];
 			p += c;
 			if (c == '*')
 				re += '.';
@@ -320,20 +351,22 @@ TEST_P(WordmaskSharded, AgreesWithGrep)
 					w[pick(w.size())] = byte();
 				break;
 			case 3:		// a longer line that ends in a match
-				w = std::string(pick(20) == 0 ? 70000 : 1 + pick(100), byte());
+				w = std::string(pick(20) == 0 ? 3000 : 1 + pick(100), byte());
 				for (char c : p)
 					w += c == '*' ? byte() : c;
 				break;
 			}
 			in += w + "\n";
 		}
+		unsigned most = 1 + static_cast<unsigned>(pick(3 * (l + 2)));
 		if (!mine(static_cast<size_t>(t)))
 			continue;
-		SCOPED_TRACE("pattern " + visible(p) + ", run " + std::to_string(t));
+		SCOPED_TRACE("pattern " + visible(p) + ", pieces of at most " + std::to_string(most) + ", run " +
+			     std::to_string(t));
 		Result g = run("/bin/grep", {"grep", "-ax", "-e", re}, file(in), {.env = {"LC_ALL=C"}});
 		ASSERT_EQ(g.err, "");
 		ASSERT_TRUE(g.status == 0 || g.status == 1) << g.status;
-		Result r = run(prog, {"wordmask", p}, file(in));
+		Result r = run(prog, {"wordmask", p}, pieces(in, most));
 		EXPECT_RUN(r, g.out, "", 0);
 	}
 }

@@ -2,28 +2,40 @@
 // its whole length. A "*" in the pattern stands for any one byte but a line
 // feed; every other byte stands for itself.
 #include <stdio_ext.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
+
+#include <bit>
+#include <memory>
 
 int
 main(int argc, char *argv[])
 {
 	const char *vzorec;	// the pattern
 	int l;			// its length in bytes
-	std::vector<char> buf;	// one candidate line: l bytes, a line feed, a NUL
-	char ostanek[1 << 16];	// the rest of a longer line, read away in blocks
-	bool dolga = false;	// the line being read is longer than the pattern, or
-				// a failed read lost its start: the rest is read away
-	char *d;		// where the next read goes: buf or ostanek
-	int n;			// the limit of that read, its NUL included
-	int i;			// the place being compared
-	int j;			// failed reads in a row; bytes skipped one by one
+	int d, r;		// its first byte that is no "*", and the place after
+				// its last such byte: all a compare needs to look at
+	bool prvi[256];		// the bytes that a matching line can start with
+	std::unique_ptr<char[]> buf; // l + 1 bytes for the start of a line
+				// that crosses a block's end, the block, 64 zeros
+	char *b;		// the block, where each read puts it
+	char *e;		// the block's end
+	int m = 0;		// the bytes of a line's start held just before b
+	bool dolga = false;	// the line at the block's end is longer than the
+				// pattern, and the next block skips its rest
+	ssize_t n;		// the bytes that the read gave
+	const char *c;		// the start of the line being looked at
+	const char *s;		// the 64 bytes being scanned for line feeds
+	const char *z;		// the line feed that ends the line at c
+	std::uint64_t w;	// eight of those bytes
+	std::uint64_t t;	// a bit for each of the 64 that is a line feed
+	int i, k;		// the place being compared; the word being scanned
+	int j;			// failed reads in a row
 	bool p;			// at the end, bytes still in the output's buffer
-	int k;			// a byte skipped
 
 	if (argc != 2) {
 		fprintf(stderr, "uporaba: %s vzorec < slovar.txt\n",
@@ -31,85 +43,108 @@ main(int argc, char *argv[])
 		return 1;
 	}
 
-	// Long lines are read away through the stream: a larger buffer than
-	// the default page makes that one system call per 256 KiB. It is
-	// held until exit, as the stream is.
-	setvbuf(stdin, static_cast<char *>(malloc(1 << 18)), _IOFBF, 1 << 18);
-
-	// Linux limits one argument to 128 KiB, so l + 2 fits an int.
+	// Linux limits one argument to 128 KiB, so l + 1 fits an int.
 	vzorec = argv[1];
 	l = static_cast<int>(strlen(vzorec));
-	buf.resize(l + 2);
+	for (d = 0; d < l && vzorec[d] == '*'; d++)
+		;
+	for (r = l; r > d && vzorec[r - 1] == '*'; r--)
+		;
+	for (i = 0; i < 256; i++)
+		prvi[i] = d > 0 || l == 0 || i == static_cast<unsigned char>(vzorec[0]);
+	buf.reset(new char[l + 1 + (1 << 18) + 64]);
+	b = buf.get() + l + 1;
 
-	// One forward pass. A line starts with a read into buf; when those
-	// l + 1 bytes hold no line feed, the line is longer than the pattern,
-	// cannot match, and the rest of it is skipped (below) without being
-	// held.
+	// One forward pass over blocks of 256 KiB, a read each. Only a line
+	// of the pattern's length is compared, in place in the block. A line
+	// that runs past the block's end is moved to just before b while it
+	// can still match (l bytes at most), so that the next block goes on
+	// with it; a longer one is skipped up to its line feed. Memory stays
+	// fixed by the pattern, however long the line.
 	for (;;) {
-		// A read that delivers nothing before the end of input has
-		// failed; it is made again a few times, then reported. A failed
-		// read that had taken bytes of a line has lost them: the stream
-		// has passed them, yet none is delivered, so the rest of that
-		// line is read away as the rest of a longer line is. The C
-		// library stores the bytes from d on as it takes them, so the
-		// first replaces the line feed put there before each try; it
-		// cannot be a line feed itself, at which the read would have
-		// ended with success.
-		for (j = 0;; j++) {
-			d = dolga ? ostanek : buf.data();
-			n = dolga ? static_cast<int>(sizeof ostanek) : l + 2;
-			*d = '\n';
-			if (fgets_unlocked(d, n, stdin) != nullptr || feof_unlocked(stdin))
-				break;
+		// A read that fails is made again three times, then reported.
+		// Nothing read is lost by a failure: the line goes on after it.
+		// The messages name the reading as they always have.
+		for (j = 0; (n = read(0, b, 1 << 18)) < 0; j++) {
 			if (j == 3) {
 				perror("fgets");
 				return 2;
 			}
-			dolga = dolga || *d != '\n';
-			clearerr(stdin);
 		}
-		// A read that set the end-of-input mark delivered at most an
-		// unterminated last line, which never matches.
-		if (feof_unlocked(stdin))
+		// The end of input: an unterminated last line never matches.
+		if (n == 0)
 			break;
-		// A read that failed after delivering some bytes (a non-blocking
-		// input ran dry) may have cut its piece short, and what follows
-		// the piece in the buffer is left from an earlier line.
-		if (ferror_unlocked(stdin)) {
-			perror("fgets");
-			return 2;
+		c = b - m;
+		e = b + n;
+		if (dolga) {
+			z = static_cast<const char *>(memchr(b, '\n', n));
+			if (z == nullptr)
+				continue;
+			c = z + 1;
+			dolga = false;
 		}
 
-		// Bytes may be NUL, so a piece is measured by its line feed:
-		// a read without one filled its buffer, and the line goes on.
-		if (dolga) {
-			dolga = memchr(ostanek, '\n', sizeof ostanek - 1) == nullptr;
-			continue;
-		}
-		for (i = 0; i < l && buf[i] != '\n' && (vzorec[i] == '*' || buf[i] == vzorec[i]); i++)
-			;
-		if (i == l && buf[l] == '\n') {
-			// The whole line, NUL bytes and line feed included.
-			if (fwrite_unlocked(buf.data(), l + 1, 1, stdout) != 1) {
-				// A reader that has gone ends a filter quietly.
-				if (errno != EPIPE)
-					perror("fwrite");
-				return 3;
+		// The line feeds are found 64 bytes at a time, in eight words
+		// of eight bytes: a call per line would cost more than the
+		// lines of a word list do. In each word, every byte that is no
+		// line feed gets its top bit set (no carry crosses from byte to
+		// byte), and a multiply gathers those eight bits into t, the
+		// first byte lowest, whatever the machine's byte order. The 64
+		// bytes after e are zeros, which are no line feeds.
+		memset(e, 0, 64);
+		for (s = c; s < e;) {
+			t = 0;
+			for (k = 0; k < 8; k++) {
+				const auto *q = reinterpret_cast<const unsigned char *>(s + 8 * k);
+				w = static_cast<std::uint64_t>(q[0]) | static_cast<std::uint64_t>(q[1]) << 8 |
+				    static_cast<std::uint64_t>(q[2]) << 16 | static_cast<std::uint64_t>(q[3]) << 24 |
+				    static_cast<std::uint64_t>(q[4]) << 32 | static_cast<std::uint64_t>(q[5]) << 40 |
+				    static_cast<std::uint64_t>(q[6]) << 48 | static_cast<std::uint64_t>(q[7]) << 56;
+				w ^= 0x0a0a0a0a0a0a0a0a;
+				w = (((w & 0x7f7f7f7f7f7f7f7f) + 0x7f7f7f7f7f7f7f7f) | w) & 0x8080808080808080;
+				t |= (w * 0x0002040810204081 >> 56) << 8 * k;
 			}
-		} else {
-			// The piece's line feed, if it has one, is the first at or
-			// after i: what follows it in buf is left from before.
-			for (; i <= l && buf[i] != '\n'; i++)
-				;
-			if (i <= l)
+			t = ~t;
+
+			// A line that has run on for 64 bytes past the pattern's
+			// length is skipped to its end at once: memchr costs less
+			// than words on a long line.
+			if (t == 0 && s + 64 - c > l) {
+				z = static_cast<const char *>(memchr(s, '\n', e - s));
+				if (z == nullptr)
+					break;
+				s = c = z + 1;
 				continue;
-			// The line is longer than the pattern. A short rest is
-			// taken byte by byte from the stream's buffer, which costs
-			// less than a read; a long one is read away in blocks. A
-			// failure or the end of input here shows at the next read.
-			for (j = 0; j < 64 && (k = getc_unlocked(stdin)) != '\n' && k != EOF; j++)
-				;
-			dolga = j == 64;
+			}
+
+			// Bytes may be NUL: a line is measured by its line feed
+			// alone, and a matching one is written whole. The test of
+			// the first byte spares a guess at every line of the
+			// pattern's length where few of them match.
+			for (; t != 0; t &= t - 1) {
+				z = s + std::countr_zero(t);
+				if ((z - c == l) & prvi[static_cast<unsigned char>(*c)]) {
+					for (i = d; i < r && (vzorec[i] == '*' || c[i] == vzorec[i]); i++)
+						;
+					if (i == r && fwrite_unlocked(c, l + 1, 1, stdout) != 1) {
+						// A reader that has gone ends a filter quietly.
+						if (errno != EPIPE)
+							perror("fwrite");
+						return 3;
+					}
+				}
+				c = z + 1;
+			}
+			s += 64;
+		}
+
+		// The start of the line that the next block goes on with.
+		m = 0;
+		if (e - c <= l) {
+			m = static_cast<int>(e - c);
+			memmove(b - m, c, m);
+		} else {
+			dolga = true;
 		}
 	}
 
