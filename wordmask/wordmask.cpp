@@ -30,8 +30,9 @@ main(int argc, char *argv[])
 	ssize_t n;		// the bytes that the read gave
 	const char *c;		// the start of the line being looked at
 	const char *s;		// the 64 bytes being scanned for line feeds
+	const unsigned char *q;	// eight of them
 	const char *z;		// the line feed that ends the line at c
-	std::uint64_t w;	// eight of those bytes
+	std::uint64_t w;	// the eight, the first lowest
 	std::uint64_t t;	// a bit for each of the 64 that is a line feed
 	int i, k;		// the place being compared; the word being scanned
 	int j;			// failed reads in a row
@@ -85,17 +86,18 @@ main(int argc, char *argv[])
 		}
 
 		// The line feeds are found 64 bytes at a time, in eight words
-		// of eight bytes: a call per line would cost more than the
-		// lines of a word list do. In each word, every byte that is no
-		// line feed gets its top bit set (no carry crosses from byte to
-		// byte), and a multiply gathers those eight bits into t, the
-		// first byte lowest, whatever the machine's byte order. The 64
-		// bytes after e are zeros, which are no line feeds.
+		// of eight bytes: on a list of short words one memchr per line
+		// would cost more than the rest of the work. In each word,
+		// every byte that is no line feed gets its top bit set (no
+		// carry crosses from byte to byte), and a multiply gathers
+		// those eight bits into t, the first byte lowest, whatever the
+		// machine's byte order; turned over, t has a bit for each line
+		// feed. The 64 bytes after e are zeros, which are no line feeds.
 		memset(e, 0, 64);
 		for (s = c; s < e;) {
 			t = 0;
 			for (k = 0; k < 8; k++) {
-				const auto *q = reinterpret_cast<const unsigned char *>(s + 8 * k);
+				q = reinterpret_cast<const unsigned char *>(s + 8 * k);
 				w = static_cast<std::uint64_t>(q[0]) | static_cast<std::uint64_t>(q[1]) << 8 |
 				    static_cast<std::uint64_t>(q[2]) << 16 | static_cast<std::uint64_t>(q[3]) << 24 |
 				    static_cast<std::uint64_t>(q[4]) << 32 | static_cast<std::uint64_t>(q[5]) << 40 |
@@ -106,9 +108,9 @@ main(int argc, char *argv[])
 			}
 			t = ~t;
 
-			// A line that has run on for 64 bytes past the pattern's
-			// length is skipped to its end at once: memchr costs less
-			// than words on a long line.
+			// 64 bytes without a line feed, in a line that is longer
+			// than the pattern already: the rest of that line is
+			// skipped at once, as memchr costs less than words there.
 			if (t == 0 && s + 64 - c > l) {
 				z = static_cast<const char *>(memchr(s, '\n', e - s));
 				if (z == nullptr)
@@ -118,9 +120,10 @@ main(int argc, char *argv[])
 			}
 
 			// Bytes may be NUL: a line is measured by its line feed
-			// alone, and a matching one is written whole. The test of
-			// the first byte spares a guess at every line of the
-			// pattern's length where few of them match.
+			// alone, and a matching one is written whole. Its length
+			// and its first byte are tested at once (&, not &&): where
+			// half the lines have the pattern's length, a branch on the
+			// length alone would be a coin toss for the processor.
 			for (; t != 0; t &= t - 1) {
 				z = s + std::countr_zero(t);
 				if ((z - c == l) & prvi[static_cast<unsigned char>(*c)]) {
