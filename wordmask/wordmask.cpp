@@ -120,13 +120,14 @@ main(int argc, char *argv[])
 			}
 
 			// Bytes may be NUL: a line is measured by its line feed
-			// alone, and a matching one is written whole. Its length
-			// and its first byte are tested at once (&, not &&): where
-			// half the lines have the pattern's length, a branch on the
-			// length alone would be a coin toss for the processor.
+			// alone, and a matching one is written whole. The first
+			// byte is tested before the length: on lines of one or two
+			// letters, half of them have the pattern's length, and a
+			// test of the length first would leave the processor a
+			// coin toss at every line.
 			for (; t != 0; t &= t - 1) {
 				z = s + std::countr_zero(t);
-				if ((z - c == l) & prvi[static_cast<unsigned char>(*c)]) {
+				if (prvi[static_cast<unsigned char>(*c)] && z - c == l) {
 					for (i = d; i < r && (vzorec[i] == '*' || c[i] == vzorec[i]); i++)
 						;
 					if (i == r && fwrite_unlocked(c, l + 1, 1, stdout) != 1) {
