@@ -28,10 +28,12 @@ main(int argc, char *argv[])
 	bool dolga = false;	// the line at the block's end is longer than the
 				// pattern, and the next block skips its rest
 	ssize_t n;		// the bytes that the read gave
-	const char *c;		// the start of the line being looked at
-	const char *s;		// the 64 bytes being scanned for line feeds
+	char *c;		// the start of the line being looked at
+	char *a, *o;		// the block's matching lines, moved up together
+				// to lie from a to o
+	char *s;		// the 64 bytes being scanned for line feeds
 	const unsigned char *q;	// eight of them
-	const char *z;		// the line feed that ends the line at c
+	char *z;		// the line feed that ends the line at c
 	std::uint64_t w;	// the eight, the first lowest
 	std::uint64_t t;	// a bit for each of the 64 that is a line feed
 	int i, k;		// the place being compared; the word being scanned
@@ -78,12 +80,13 @@ main(int argc, char *argv[])
 		c = b - m;
 		e = b + n;
 		if (dolga) {
-			z = static_cast<const char *>(memchr(b, '\n', n));
+			z = static_cast<char *>(memchr(b, '\n', n));
 			if (z == nullptr)
 				continue;
 			c = z + 1;
 			dolga = false;
 		}
+		a = o = c;
 
 		// The line feeds are found 64 bytes at a time, in eight words
 		// of eight bytes: on a list of short words one memchr per line
@@ -112,7 +115,7 @@ main(int argc, char *argv[])
 			// than the pattern already: the rest of that line is
 			// skipped at once, as memchr costs less than words there.
 			if (t == 0 && s + 64 - c > l) {
-				z = static_cast<const char *>(memchr(s, '\n', e - s));
+				z = static_cast<char *>(memchr(s, '\n', e - s));
 				if (z == nullptr)
 					break;
 				s = c = z + 1;
@@ -130,16 +133,25 @@ main(int argc, char *argv[])
 				if (prvi[static_cast<unsigned char>(*c)] && z - c == l) {
 					for (i = d; i < r && (vzorec[i] == '*' || c[i] == vzorec[i]); i++)
 						;
-					if (i == r && fwrite_unlocked(c, l + 1, 1, stdout) != 1) {
-						// A reader that has gone ends a filter quietly.
-						if (errno != EPIPE)
-							perror("fwrite");
-						return 3;
+					// Moved up behind the block's earlier
+					// matches, over bytes already scanned.
+					if (i == r) {
+						memmove(o, c, l + 1);
+						o += l + 1;
 					}
 				}
 				c = z + 1;
 			}
 			s += 64;
+		}
+
+		// The block's matching lines go out in one call: a call for
+		// each would cost more than the line.
+		if (o > a && fwrite_unlocked(a, o - a, 1, stdout) != 1) {
+			// A reader that has gone ends a filter quietly.
+			if (errno != EPIPE)
+				perror("fwrite");
+			return 3;
 		}
 
 		// The start of the line that the next block goes on with.
