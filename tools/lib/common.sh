@@ -12,19 +12,25 @@
 # script's $0 and arguments, before the script changes directory; it
 # returns in the script run again.
 own_group() {	# own_group "$0" "$@"
-	local group status
+	local group status signalled again
 	[ "${TOOLS_OWN_GROUP:-}" != "$$" ] || return 0
 	# (An asynchronous command's standard input is /dev/null unless it is
-	# redirected.)
+	# redirected, and it ignores INT, which the script then could not
+	# trap: env gives it back its default.)
 	exec 3<&0
-	setsid sh -c 'TOOLS_OWN_GROUP=$$; export TOOLS_OWN_GROUP; exec sh "$0" "$@"' "$@" <&3 3<&- &
+	setsid env --default-signal=INT sh -c 'TOOLS_OWN_GROUP=$$; export TOOLS_OWN_GROUP; exec sh "$0" "$@"' "$@" <&3 3<&- &
 	group=$!
 	exec 3<&-
-	trap 'kill -TERM -- "-$group" 2>/dev/null || :' INT TERM HUP
-	while :; do
-		status=0
-		wait "$group" || status=$?
-		kill -0 "$group" 2>/dev/null || break
+	signalled=
+	trap 'signalled=yes; kill -TERM "-$group" 2>/dev/null || :' INT TERM HUP
+	status=0
+	wait "$group" || status=$?
+	# A wait that the trap cut short returns before the script has ended.
+	while [ -n "$signalled" ]; do
+		signalled=
+		again=0
+		wait "$group" || again=$?
+		[ "$again" = 127 ] && ! kill -0 "$group" 2>/dev/null || status=$again
 	done
 	exit "$status"
 }
@@ -195,6 +201,24 @@ needed() {	# needed [--install] SCRIPT
 	fi
 	# The state of this round, so that a script may ask again.
 	checks=
+}
+
+# Where tools/lib/root keeps the clean roots. debootstrap cannot make a
+# root under a path with a blank (its first stage leaves out the scripts
+# of the second), so roots_refused fails there, naming the path.
+roots_cache() {
+	printf '%s\n' "${XDG_CACHE_HOME:-$HOME/.cache}/halfsum-wordmask-gridload/roots"
+}
+roots_refused() {	# roots_refused SCRIPT
+	local cache
+	cache=$(roots_cache)
+	case $cache in
+	*[[:space:]]*)
+		echo "$1: the clean roots would be made in '$cache', whose path has a blank, and debootstrap cannot make a root under a blank: set XDG_CACHE_HOME to a directory without one" >&2
+		return 0
+		;;
+	esac
+	return 1
 }
 
 # A value that an architecture's toolchain file sets (CROSS_TRIPLET,
@@ -396,7 +420,18 @@ debian_configure() {	# debian_configure DIR ARCH [CMAKE-ARGUMENT ...]
 	arm64) more="-fstack-clash-protection -mbranch-protection=standard" ;;
 	*) more=-fstack-clash-protection ;;
 	esac
-	flags() { DEB_BUILD_MAINT_OPTIONS=$hardening_options DEB_HOST_ARCH=$arch dpkg-buildflags --get "$1"; }
+	# dpkg-buildflags leaves out the map of the source tree's path where
+	# the path has a blank: there it is put in as dpkg would, quoted, for
+	# the flags are words of a command line that make or ninja hand to
+	# the shell.
+	flags() {
+		local f
+		f=$(DEB_BUILD_MAINT_OPTIONS=$hardening_options DEB_HOST_ARCH=$arch dpkg-buildflags --get "$1")
+		case $1:$PWD in
+		CFLAGS:*[[:space:]]* | CXXFLAGS:*[[:space:]]*) f="${f%%-O2 *}-O2 '-ffile-prefix-map=$PWD=.' ${f#*-O2 }" ;;
+		esac
+		printf '%s\n' "$f"
+	}
 	cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
 		-DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS) $more" \
 		-DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS) $more" \
