@@ -60,6 +60,14 @@ optional() {	# optional COMMAND PACKAGE
 "
 	check optional "$1" "$2"
 }
+need_build() {	# what every build of the programs needs
+	need cmake cmake
+	need ctest cmake
+	need make make
+	need gcc gcc
+	need g++ g++
+	need gzip gzip
+}
 need_gtest() {
 	checks="${checks}need_gtest
 "
