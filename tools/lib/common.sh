@@ -1,6 +1,6 @@
 # Sourced by the scripts of tools/, bench/ and fuzz/: what more than one of
 # them does. The functions but own_group expect the top of the checkout as
-# the current directory.
+# the current directory. docs/building.md says why they work as they do.
 
 # Runs the script again as the first process of a session and process
 # group of its own, and waits for it, so that INT, TERM or HUP to this
