@@ -15,10 +15,10 @@ own_group() {	# own_group "$0" "$@"
 	local group status signalled again
 	[ "${TOOLS_OWN_GROUP:-}" != "$$" ] || return 0
 	# (An asynchronous command's standard input is /dev/null unless it is
-	# redirected, and it ignores INT, which the script then could not
-	# trap: env gives it back its default.)
+	# redirected, and it ignores INT and QUIT, which the script then could
+	# not trap: env gives them back their defaults.)
 	exec 3<&0
-	setsid env --default-signal=INT sh -c 'TOOLS_OWN_GROUP=$$; export TOOLS_OWN_GROUP; exec sh "$0" "$@"' "$@" <&3 3<&- &
+	setsid env --default-signal=INT,QUIT sh -c 'TOOLS_OWN_GROUP=$$; export TOOLS_OWN_GROUP; exec sh "$0" "$@"' "$@" <&3 3<&- &
 	group=$!
 	exec 3<&-
 	signalled=
