@@ -1,17 +1,54 @@
-# Sourced by the scripts of tools/, bench/ and fuzz/, from the top of the
-# checkout: what more than one of them does.
+# Sourced by the scripts of tools/, bench/ and fuzz/: what more than one of
+# them does. The functions but own_group expect the top of the checkout as
+# the current directory. docs/building.md says why they work as they do.
+
+# Runs the script again as the first process of a session and process
+# group of its own, and waits for it, so that INT, TERM or HUP to this
+# shell ends all of it: the shell sends TERM to the whole group, waits
+# for the script to clean up after its own trap, and exits with its
+# status. (A shell's trap runs only once its foreground command has
+# ended, so a script could not stop what it runs in the foreground at
+# once.) The script runs with its standard input as here. Called with the
+# script's $0 and arguments, before the script changes directory; it
+# returns in the script run again.
+own_group() {	# own_group "$0" "$@"
+	local group status signalled again
+	[ "${TOOLS_OWN_GROUP:-}" != "$$" ] || return 0
+	# (An asynchronous command's standard input is /dev/null unless it is
+	# redirected, and it ignores INT and QUIT, which the script then could
+	# not trap: env gives them back their defaults.)
+	exec 3<&0
+	setsid env --default-signal=INT,QUIT sh -c 'TOOLS_OWN_GROUP=$$; export TOOLS_OWN_GROUP; exec sh "$0" "$@"' "$@" <&3 3<&- &
+	group=$!
+	exec 3<&-
+	signalled=
+	trap 'signalled=yes; kill -TERM "-$group" 2>/dev/null || :' INT TERM HUP
+	status=0
+	wait "$group" || status=$?
+	# A wait that the trap cut short returns before the script has ended.
+	while [ -n "$signalled" ]; do
+		signalled=
+		again=0
+		wait "$group" || again=$?
+		[ "$again" = 127 ] && ! kill -0 "$group" 2>/dev/null || status=$again
+	done
+	exit "$status"
+}
 
 # What a script needs, each with the Debian package that brings it: need
 # notes a command that is not on PATH, need_gtest GoogleTest when it cannot
-# be built with, optional a command that the script uses where it is
-# installed but can do without, and needed ends the script, naming all that
-# is missing and the apt-get line that installs it (with the optional ones
-# absent too), before it builds anything. A script that calls needed
-# --install installs them itself instead, where it may (as root, or through
-# sudo without a password), and checks again.
+# be built with, need_libs the C and C++ libraries of another architecture
+# (at the machine's own versions), optional a command that the script uses
+# where it is installed but can do without. needed then installs all that
+# is missing, the optional ones with it, where it may (as root, or through
+# sudo without a password), saying what it installs, and checks again; it
+# ends the script when something is still missing, naming it all and the
+# one line that installs it. docs/building.md says why.
 missing=	# what is missing, for the message
 packages=	# the Debian packages that bring what is missing
-optionals=	# the Debian packages of the optional commands that are absent
+wanted=		# the optional commands that are absent, for the message
+optionals=	# the Debian packages of those
+archs=		# the architectures that dpkg must add for what is missing
 checks=		# each check asked for, one a line, to run again after an install
 need() {	# need COMMAND PACKAGE
 	checks="${checks}need $1 $2
@@ -23,21 +60,44 @@ optional() {	# optional COMMAND PACKAGE
 "
 	check optional "$1" "$2"
 }
+need_build() {	# what every build of the programs needs
+	need cmake cmake
+	need ctest cmake
+	need make make
+	need gcc gcc
+	need g++ g++
+	need gzip gzip
+}
 need_gtest() {
 	checks="${checks}need_gtest
 "
 	check need_gtest
 }
-check() {	# check need|optional COMMAND PACKAGE, or check need_gtest
+need_libs() {	# need_libs ARCH
+	checks="${checks}need_libs $1
+"
+	check need_libs "$1"
+}
+add_package() {	# add_package PACKAGE
+	case " $packages " in *" $1 "*) ;; *) packages="$packages${packages:+ }$1" ;; esac
+}
+check() {	# check need|optional COMMAND PACKAGE, check need_gtest, check need_libs ARCH
+	local probe lib libs native version
 	case $1 in
 	need)
 		command -v "$2" >/dev/null 2>&1 && return 0
 		missing="$missing${missing:+, }$2 (Debian package $3)"
-		case " $packages " in *" $3 "*) ;; *) packages="$packages${packages:+ }$3" ;; esac
+		add_package "$3"
 		;;
 	optional)
 		command -v "$2" >/dev/null 2>&1 && return 0
-		case " $packages $optionals " in *" $3 "*) ;; *) optionals="$optionals${optionals:+ }$3" ;; esac
+		case " $packages $optionals " in
+		*" $3 "*) ;;
+		*)
+			wanted="$wanted${wanted:+, }$2 (Debian package $3)"
+			optionals="$optionals${optionals:+ }$3"
+			;;
+		esac
 		;;
 	need_gtest)
 		# Without the compiler nothing can be built with it, so its header
@@ -52,14 +112,32 @@ check() {	# check need|optional COMMAND PACKAGE, or check need_gtest
 			check need GoogleTest libgtest-dev
 		rm -rf "$probe"
 		;;
+	need_libs)
+		# A library of several architectures is one version for all of
+		# them: each is asked for at the version of the machine's own.
+		native=$(dpkg --print-architecture)
+		libs=
+		for lib in libc6 libstdc++6 libgcc-s1; do
+			dpkg-query -W -f '${Status}\n' "$lib:$2" 2>/dev/null | grep -q ' installed$' && continue
+			version=$(dpkg-query -W -f '${Version}' "$lib:$native")
+			libs="$libs${libs:+ }$lib:$2"
+			add_package "$lib:$2=$version"
+		done
+		[ -n "$libs" ] || return 0
+		missing="$missing${missing:+, }the $2 libraries that its Depends is read from (Debian packages $libs)"
+		case " $archs " in *" $2 "*) ;; *) archs="$archs${archs:+ }$2" ;; esac
+		;;
 	esac
 }
 needed() {	# needed [--install] SCRIPT
+	local install sudo tried updated new p a log kind name package line
 	install=
 	if [ "$1" = --install ]; then
 		install=yes
 		shift
 	fi
+	# TOOLS_NO_INSTALL=1: name what is missing, install nothing.
+	[ "${TOOLS_NO_INSTALL:-}" != 1 ] || install=
 	sudo=sudo
 	[ "$(id -u)" != 0 ] || sudo=
 	# Each round installs what the last check found and no earlier round
@@ -76,8 +154,18 @@ needed() {	# needed [--install] SCRIPT
 		if [ -n "$sudo" ] && ! { command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; }; then
 			break
 		fi
-		echo "$1: installing $new with apt-get" >&2
 		log=$(mktemp)
+		for a in $archs; do
+			case " $(dpkg --print-foreign-architectures | paste -sd ' ') " in
+			*" $a "*) ;;
+			*)
+				echo "$1: adding the architecture $a to dpkg" >&2
+				${sudo:+sudo -n} dpkg --add-architecture "$a"
+				updated=
+				;;
+			esac
+		done
+		echo "$1: installing $new with apt-get" >&2
 		# apt-get's own output is shown only when it fails.
 		# shellcheck disable=SC2086 # the packages are words
 		if { [ -n "$updated" ] || ${sudo:+sudo -n} env DEBIAN_FRONTEND=noninteractive apt-get update; } >"$log" 2>&1 &&
@@ -95,18 +183,50 @@ needed() {	# needed [--install] SCRIPT
 		tried="$tried $new"
 		missing=
 		packages=
+		wanted=
 		optionals=
+		archs=
 		while read -r kind name package; do
-			check "$kind" "$name" "$package"
+			[ -z "$kind" ] || check "$kind" "$name" "$package"
 		done <<-EOF
 		$checks
 		EOF
 	done
 	if [ -n "$missing" ]; then
-		echo "$1: missing $missing; install them with:" \
-			"${sudo:+sudo }apt-get install $packages${optionals:+ }$optionals" >&2
+		# The line as one can run it: with sudo where there is sudo,
+		# otherwise as root.
+		line="apt-get update && apt-get install --no-install-recommends $packages${optionals:+ }$optionals"
+		for a in $archs; do
+			line="dpkg --add-architecture $a && $line"
+		done
+		if [ -n "$sudo" ] && command -v sudo >/dev/null 2>&1; then
+			line="install them with: sudo $(echo "$line" | sed 's/ && / \&\& sudo /g')"
+		else
+			line="install them as root with: $line"
+		fi
+		echo "$1: missing $missing${wanted:+; wanted too, used where installed: }$wanted; $line" >&2
 		exit 1
 	fi
+	# The state of this round, so that a script may ask again.
+	checks=
+}
+
+# Where tools/lib/root keeps the clean roots. debootstrap cannot make a
+# root under a path with a blank (its first stage leaves out the scripts
+# of the second), so roots_refused fails there, naming the path.
+roots_cache() {
+	printf '%s\n' "${XDG_CACHE_HOME:-$HOME/.cache}/halfsum-wordmask-gridload/roots"
+}
+roots_refused() {	# roots_refused SCRIPT
+	local cache
+	cache=$(roots_cache)
+	case $cache in
+	*[[:space:]]*)
+		echo "$1: the clean roots would be made in '$cache', whose path has a blank, and debootstrap cannot make a root under a blank: set XDG_CACHE_HOME to a directory without one" >&2
+		return 0
+		;;
+	esac
+	return 1
 }
 
 # A value that an architecture's toolchain file sets (CROSS_TRIPLET,
@@ -121,6 +241,7 @@ toolchain() {	# toolchain ARCH VARIABLE
 # of the run), and those of the build that the test preset's filter kept
 # from running (not in the log at all).
 left_out() {	# left_out DIR
+	local log keep
 	log=$1/Testing/Temporary/LastTest.log
 	keep=$(mktemp)
 	cp "$log" "$keep"
@@ -138,7 +259,12 @@ left_out() {	# left_out DIR
 			} else if (skip && $0 ~ /^\[  SKIPPED \] /) {
 				skip = 0
 			} else if (skip) {
-				why[name] = why[name] (why[name] == "" ? "" : " ") $0
+				# The lines of the message, joined with a blank, without the
+				# blanks and empty lines around them.
+				sub(/^[ \t]+/, "")
+				sub(/[ \t\r]+$/, "")
+				if ($0 != "")
+					why[name] = why[name] (why[name] == "" ? "" : " ") $0
 			}
 			next
 		}
@@ -164,6 +290,7 @@ left_out() {	# left_out DIR
 # fails naming the first program and stream that differ. Each run must end
 # with status 0.
 samples() {	# samples BIN EXAMPLES
+	local s f stream
 	s=$(mktemp -d)
 	printf '2\n' >"$s/want.halfsum.out"
 	printf 'sadi, 2, 0.500000\nsadi, 8, 0.625000\nsadi, 2, 1.125000\nsadi, 4, 1.375000\n' >"$s/want.halfsum.err"
@@ -249,21 +376,29 @@ cases='./halfsum <"$E/marks.txt"
 # Runs every case with the programs of directory $1, writing each one's
 # streams and status into directory $2 as K.out, K.err and K.status. With
 # a root directory $3, $1 is a directory of that root, and each program
-# runs there (unshare --root), the shell's redirections staying here.
+# runs there (unshare --root), the shell's redirections staying here. Only
+# the cases' own text goes through eval: the paths stay in variables.
 run_cases() {	# run_cases BIN OUT [ROOT]
+	local case_bin case_root k c
+	case_bin=$1 case_root=${3:-}
 	mkdir -p "$2"
-	run=
-	[ -z "${3:-}" ] || run="unshare --root=$3 --wd=$1"
 	k=0
 	echo "$cases" | while IFS= read -r c; do
 		k=$((k + 1))
 		(
-			[ -n "$run" ] || cd "$1"
+			[ -n "$case_root" ] || cd "$case_bin"
 			set +e
-			eval "$run $c" >"$2/$k.out" 2>"$2/$k.err"
+			eval "in_case $c" >"$2/$k.out" 2>"$2/$k.err"
 			echo $? >"$2/$k.status"
 		)
 	done
+}
+in_case() {	# in_case PROGRAM [ARG ...], for run_cases
+	if [ -n "$case_root" ]; then
+		unshare --root="$case_root" --wd="$case_bin" "$@"
+	else
+		"$@"
+	fi
 }
 
 # The README's first example block (its first fenced block that shows a
@@ -285,6 +420,7 @@ readme_block() {
 # cmake.
 hardening_options=hardening=+all
 debian_configure() {	# debian_configure DIR ARCH [CMAKE-ARGUMENT ...]
+	local dir arch more
 	dir=$1 arch=$2
 	shift 2
 	case $arch in
@@ -292,7 +428,18 @@ debian_configure() {	# debian_configure DIR ARCH [CMAKE-ARGUMENT ...]
 	arm64) more="-fstack-clash-protection -mbranch-protection=standard" ;;
 	*) more=-fstack-clash-protection ;;
 	esac
-	flags() { DEB_BUILD_MAINT_OPTIONS=$hardening_options DEB_HOST_ARCH=$arch dpkg-buildflags --get "$1"; }
+	# dpkg-buildflags leaves out the map of the source tree's path where
+	# the path has a blank: there it is put in as dpkg would, quoted, for
+	# the flags are words of a command line that make or ninja hand to
+	# the shell.
+	flags() {
+		local f
+		f=$(DEB_BUILD_MAINT_OPTIONS=$hardening_options DEB_HOST_ARCH=$arch dpkg-buildflags --get "$1")
+		case $1:$PWD in
+		CFLAGS:*[[:space:]]* | CXXFLAGS:*[[:space:]]*) f="${f%%-O2 *}-O2 '-ffile-prefix-map=$PWD=.' ${f#*-O2 }" ;;
+		esac
+		printf '%s\n' "$f"
+	}
 	cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
 		-DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS) $more" \
 		-DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS) $more" \
