@@ -46,7 +46,8 @@ main(int argc, char *argv[])
 		return 1;
 	}
 
-	// Linux limits one argument to 128 KiB, so l + 1 fits an int.
+	// Linux limits one argument to 32 pages (128 KiB with pages of 4 KiB,
+	// 2 MiB with 64 KiB), so l and the buffer's size fit an int.
 	vzorec = argv[1];
 	l = static_cast<int>(strlen(vzorec));
 	for (d = 0; d < l && vzorec[d] == '*'; d++)
