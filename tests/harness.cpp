@@ -5,13 +5,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <pwd.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -448,8 +448,12 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 			kill(pid, SIGKILL);
 			break;
 		}
-		if (ready == 0)
-			sched_yield();
+		if (ready == 0) {
+			// A pause, not a spin: under valgrind on two cores a spinning
+			// writer would take the program's own core.
+			const timespec pause = {0, 50000};
+			nanosleep(&pause, nullptr);
+		}
 		for (int k = 0; k < n; k++) {
 			if (p[k].revents == 0)
 				continue;
