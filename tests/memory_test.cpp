@@ -17,14 +17,15 @@ constexpr size_t mib = 1 << 20;
 constexpr size_t blocks = 200;
 
 // A header, then 200 blocks of 1 MiB: each holds the line "S", a line of
-// 100 000 dots (longer than any read buffer) and short lines of dots filling
-// the rest. Written a block at a time, never held whole.
+// 300 000 dots (longer than any read buffer, wordmask's block of 256 KiB
+// too) and short lines of dots filling the rest. Written a block at a
+// time, never held whole.
 std::string input()
 {
 	static std::string p;
 	if (!p.empty())
 		return p;
-	std::string block = "S\n" + std::string(100000, '.') + "\n";
+	std::string block = "S\n" + std::string(300000, '.') + "\n";
 	while (block.size() + 64 <= mib)
 		block += std::string(63, '.') + "\n";
 	block += std::string(mib - block.size() - 1, '.') + "\n";

@@ -120,7 +120,8 @@ TEST_P(WordmaskSharded, LongLines)
 	if (mine(std::size(lengths) + 1))
 		check({"unterminated short last line", "ab", "ab\n" + std::string(10, 'x') + "ab", "ab\n"});
 	if (mine(std::size(lengths) + 2))
-		check({"matching line at the end of a block", "ab", std::string(262140, 'x') + "\nab\n", "ab\n"});
+		check({"matching last line, ending where the first block ends", "ab", std::string(262140, 'x') + "\nab\n",
+		       "ab\n"});
 }
 
 // The longest pattern Linux passes, 128 KiB less its NUL, is longer than
@@ -306,7 +307,7 @@ TEST(Wordmask, ReaderGone)
 TEST_P(WordmaskSharded, AgreesWithGrep)
 {
 	const std::string alphabet = "ab*.[]\\^$\r\xc4\x8d\x80 \0"s;
-	const std::string literal = "ab*.[]\\^$\r\xc4\x8d\x80 ";	// a pattern cannot hold a NUL
+	const std::string literal = alphabet.substr(0, alphabet.size() - 1);	// a pattern cannot hold the NUL
 	std::mt19937 rng(20241220);
 	auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
 	auto byte = [&] { return alphabet[pick(alphabet.size())]; };
