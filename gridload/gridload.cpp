@@ -27,13 +27,14 @@ main(int argc, char *argv[])
 	int *dolžine = nullptr;		// entry k is the number of integers in row k
 	int vrstic = 0;		// rows in the table
 	bool nova = true;	// the next number starts a new row
+	const char *s;		// the number's first digit, after its sign
 	long long z;		// the digits read so far; stops growing past INT_MAX
 	bool m;			// the number has a minus sign
-	int i, j;		// row and entry in the echo
+	int l;			// the length of the row being filled
 	long long k;		// a line number: a file can hold more than 2^31 lines
-	int l;			// the length of the row being filled; in the echo, the bytes in o
+	int i, j;		// row and entry in the echo
+	char *u;		// the end of what o holds
 	bool p;			// at the end, bytes still in standard error's buffer
-	int r = 0;		// 7 once a progress line or the echo was not written
 
 	// The echo writes one short piece per number: one write each would
 	// dominate the run. The buffer is held until exit, as the stream is:
@@ -85,46 +86,37 @@ main(int argc, char *argv[])
 
 		// A sign is part of the number only with a digit right behind it.
 		m = *c == '-';
-		j = *c == '+' || *c == '-';
-		if (c + j == konec || c[j] < '0' || c[j] > '9') {
+		s = *c == '+' || *c == '-' ? c + 1 : c;
+		if (s == konec || *s < '0' || *s > '9') {
 			for (k = 1; c > vhod;)
 				if (*--c == '\n')
 					k++;
 			fprintf(stderr, "ni števila v vrstici %lld\n", k);
 			return 5;
 		}
-		c += j;
 		// Past INT_MAX the value clamps whatever digits follow, and they
 		// are still consumed.
-		for (z = 0; c < konec && *c >= '0' && *c <= '9'; c++)
+		for (c = s, z = 0; c < konec && *c >= '0' && *c <= '9'; c++)
 			if (z <= INT_MAX)
 				z = z * 10 + (*c - '0');
 		z = m ? -z : z;
 		z = z > INT_MAX ? INT_MAX : z < INT_MIN ? INT_MIN : z;
 
 		// Every array grows by exactly one entry. A count at INT_MAX
-		// cannot grow and counts as running out of memory.
-		if (nova) {
-			errno = ENOMEM;
-			if (vrstic == INT_MAX ||
-			    (vrstice = static_cast<int **>(realloc(vrstice, (vrstic + 1ul) * sizeof *vrstice))) == nullptr ||
-			    (dolžine = static_cast<int *>(realloc(dolžine, (vrstic + 1ul) * sizeof *dolžine))) == nullptr) {
-				// With the address space used up, the stack may not grow
-				// for perror: the mapping is given back first.
-				munmap(vhod, statbuf.st_size);
-				errno = ENOMEM;
-				perror("realloc");
-				return 6;
-			}
+		// cannot grow and counts as running out of memory, as does a
+		// new row whose table could not grow.
+		if (nova && vrstic < INT_MAX &&
+		    (vrstice = static_cast<int **>(realloc(vrstice, (vrstic + 1ul) * sizeof *vrstice))) != nullptr &&
+		    (dolžine = static_cast<int *>(realloc(dolžine, (vrstic + 1ul) * sizeof *dolžine))) != nullptr) {
 			vrstice[vrstic] = nullptr;
 			dolžine[vrstic] = 0;
 			vrstic++;
 			nova = false;
 		}
-		l = dolžine[vrstic - 1];
-		errno = ENOMEM;
-		if (l == INT_MAX ||
+		if (nova || (l = dolžine[vrstic - 1]) == INT_MAX ||
 		    (vrstice[vrstic - 1] = static_cast<int *>(realloc(vrstice[vrstic - 1], (l + 1ul) * sizeof **vrstice))) == nullptr) {
+			// With the address space used up, the stack may not grow
+			// for perror: the mapping is given back first.
 			munmap(vhod, statbuf.st_size);
 			errno = ENOMEM;
 			perror("realloc");
@@ -148,18 +140,18 @@ main(int argc, char *argv[])
 	// number o keeps room for 16 bytes: at most 11 for the number, its
 	// blank, and the line feed when it is the last of its row (every row
 	// has at least one number).
-	for (i = 0, l = 0; i < vrstic; i++) {
+	for (i = 0, u = o; i < vrstic; i++) {
 		for (j = 0; j < dolžine[i]; j++) {
-			if (l > static_cast<int>(sizeof o) - 16) {
-				fwrite_unlocked(o, 1, static_cast<size_t>(l), stderr);
-				l = 0;
+			if (u > o + sizeof o - 16) {
+				fwrite_unlocked(o, 1, static_cast<size_t>(u - o), stderr);
+				u = o;
 			}
-			l = static_cast<int>(std::to_chars(o + l, o + sizeof o, vrstice[i][j]).ptr - o);
-			o[l++] = ' ';
+			u = std::to_chars(u, o + sizeof o, vrstice[i][j]).ptr;
+			*u++ = ' ';
 		}
-		o[l++] = '\n';
+		*u++ = '\n';
 	}
-	fwrite_unlocked(o, 1, static_cast<size_t>(l), stderr);
+	fwrite_unlocked(o, 1, static_cast<size_t>(u - o), stderr);
 
 	munmap(vhod, statbuf.st_size);
 	// The progress lines and the echo are the product: one lost fails the
@@ -169,6 +161,6 @@ main(int argc, char *argv[])
 	// written to fails the close with EBADF and loses nothing.
 	p = __fpending(stderr) != 0;
 	if (ferror_unlocked(stderr) || (fclose(stderr) != 0 && (p || errno != EBADF)))
-		r = 7;
-	return r;
+		return 7;
+	return 0;
 }

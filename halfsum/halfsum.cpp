@@ -9,14 +9,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <memory>
+
 int
 main()
 {
 	char buf[1024];		// one line read: up to 1023 bytes and a NUL
-	char o[1 << 18];	// trace lines, written to standard error when full
+	const size_t no = 1 << 18, nd = 160230 + 32;	// the sizes of o and d
+	std::unique_ptr<char[], void (*)(void *)> kos(nullptr, free);
+				// o and d, too large for a small stack
+	char *o;		// trace lines, written to standard error when full
+	char *d;		// the denominators' texts, each with ", " after it
+	char *h;		// the end of the texts made so far
 	double y[1023];		// y[i] = 2^-(i+1), the weight of position i
-	char d[160230 + 32];	// the denominators' texts, each with ", " after it
-	char *h = d;		// the end of the texts made so far
 	const char *p[1023] = {};	// position i's text in d; null until i is met
 	int e[1023];		// the length of position i's text, ", " included
 	char v[24] = "0.";	// the integer part of the total last traced, and "."
@@ -25,7 +30,7 @@ main()
 	char t[200];		// "00", "01", ..., "99": the decimals two at a time
 	char *c;		// the next mark in buf
 	char *k;		// the end of the row in buf
-	char *u = o;		// the end of what o holds
+	char *u;		// the end of what o holds
 	double z = 0;		// running total over all rows
 	int i;			// position within the current row
 	uint64_t w;		// integer part of z
@@ -38,10 +43,21 @@ main()
 	uint64_t g;		// the low 26 bits of n, times 15625
 	int r;			// 3 once a trace was not written
 
+	// o and d take 416 KiB, more than a small stack holds (ulimit -s 256):
+	// they come from the heap, once, before anything is read.
+	kos.reset(static_cast<char *>(malloc(no + nd)));
+	if (kos == nullptr) {
+		perror("malloc");
+		return 4;
+	}
+	u = o = kos.get();
+	h = d = o + no;
+
 	// With the default buffer, a page, the stream refills itself with a
 	// system call every 4 KiB, which costs more than the lines it holds
 	// take to read: a larger one makes that one call per 256 KiB. It is
-	// held until exit, as the stream is.
+	// held until exit, as the stream is. Where it cannot be had, the
+	// stream allocates the page of its own.
 	setvbuf(stdin, static_cast<char *>(malloc(1 << 18)), _IOFBF, 1 << 18);
 
 	// The weights, so that no addition waits for a division. Halving is
@@ -80,7 +96,7 @@ main()
 				// stream call per line would cost more than the line.
 				// The longest line has 340 bytes; with what the copies
 				// below write past their parts, 400 are kept free.
-				if (u > o + sizeof o - 400) {
+				if (u > o + no - 400) {
 					fwrite_unlocked(o, 1, static_cast<size_t>(u - o), stderr);
 					u = o;
 				}
@@ -98,9 +114,9 @@ main()
 				if (p[i] == nullptr) {
 					p[i] = h;
 					if (i < 63)
-						h = std::to_chars(h, d + sizeof d, 2ULL << i).ptr;
+						h = std::to_chars(h, d + nd, 2ULL << i).ptr;
 					else
-						h = std::to_chars(h, d + sizeof d, std::ldexp(1.0, i + 1),
+						h = std::to_chars(h, d + nd, std::ldexp(1.0, i + 1),
 								  std::chars_format::fixed, 0).ptr;
 					*h++ = ',';
 					*h++ = ' ';

@@ -13,10 +13,14 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
+using namespace std::string_literals;
+
 const std::string halfsum = HALFSUM;
+const std::string wordmask = WORDMASK;
 const std::string gridload = GRIDLOAD;
 
 // gridload never frees its table (the exit releases it): no leak check.
@@ -30,6 +34,57 @@ TEST(Faults, HalfsumReaderGone)
 	EXPECT_RUN(r, "", "sadi, 2, 0.500000\n", 128 + 13);
 	r = run(halfsum, {"halfsum"}, bytes("h\nS\n"), {.out = widowed, .sigpipe_ignored = true});
 	EXPECT_RUN(r, "", "sadi, 2, 0.500000\n" + perror_text("fclose", EPIPE), 3);
+}
+
+// halfsum and wordmask take their large buffers from the heap, once, before
+// they read: when that fails (failmalloc.c fails every malloc of 128 KiB or
+// more) the call is named and the status is 4, with nothing read or
+// written; wordmask's buffer grows with the pattern, up to Linux's longest
+// argument. With the limit above their sizes they run as ever.
+TEST(Faults, AllocationFails)
+{
+	const std::string in = "h\nS.S\nSS\nabc\n";
+	const struct {
+		std::string prog;
+		std::vector<std::string> argv;
+		std::string out, err;
+	} cases[] = {
+		{halfsum, {"halfsum"}, "2\n", "sadi, 2, 0.500000\nsadi, 8, 0.625000\nsadi, 2, 1.125000\nsadi, 4, 1.375000\n"},
+		{wordmask, {"wordmask", "abc"}, "abc\n", ""},
+		{wordmask, {"wordmask", std::string(131071, '*')}, "", ""},
+	};
+	for (const auto &c : cases)
+		for (const char *most : {"131072", "8388608"}) {
+			SCOPED_TRACE(c.argv[0] + " with FAILMALLOC=" + most + ", a pattern of " +
+				     std::to_string(c.argv.size() > 1 ? c.argv[1].size() : 0) + " bytes");
+			Options o = {.env = {"LD_PRELOAD=" FAILMALLOC_SHIM, "FAILMALLOC="s + most,
+					     "ASAN_OPTIONS=verify_asan_link_order=0"}};
+			Result r = run(c.prog, c.argv, bytes(in), o);
+			if (most == "131072"s)
+				EXPECT_RUN(r, "", perror_text("malloc", ENOMEM), 4);
+			else
+				EXPECT_RUN(r, c.out, c.err, 0);
+		}
+}
+
+// A stack of 256 KiB (ulimit -s 256) holds what each program keeps there.
+TEST(Faults, SmallStack)
+{
+	const std::string grid = fixture("stack-grid", "1 2\n-3\n");
+	const struct {
+		std::string prog;
+		std::vector<std::string> argv;
+		std::string in, out, err;
+	} cases[] = {
+		{halfsum, {"halfsum"}, "h\nS.S\n", "1\n", "sadi, 2, 0.500000\nsadi, 8, 0.625000\n"},
+		{wordmask, {"wordmask", "a*c"}, "abc\nac\n", "abc\n", ""},
+		{gridload, {"gridload", grid}, "", "", "berem vrstico\nberem vrstico\n1 2 \n-3 \n"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.argv[0]);
+		Result r = run(c.prog, c.argv, bytes(c.in), {.env = {noleaks}, .stack = 256ul << 10});
+		EXPECT_RUN(r, c.out, c.err, 0);
+	}
 }
 
 // A non-blocking input that runs dry after some rows: the traces of the rows

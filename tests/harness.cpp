@@ -388,6 +388,11 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 			if (setrlimit(RLIMIT_AS, &rl) == -1)
 				_exit(125);
 		}
+		if (opt.stack != 0) {
+			rlimit rl = {opt.stack, opt.stack};
+			if (setrlimit(RLIMIT_STACK, &rl) == -1)
+				_exit(125);
+		}
 		if (uid != 0 && (setgroups(0, nullptr) == -1 || setgid(gid) == -1 || setuid(uid) == -1))
 			_exit(125);
 		// argv[0] of the program is what the test named, not its path.

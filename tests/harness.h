@@ -72,6 +72,7 @@ struct Options {
 	bool argc0 = false;			// start with an empty argument vector
 	std::vector<std::string> env;		// extra NAME=value entries
 	unsigned long address_space = 0;	// RLIMIT_AS in bytes, 0 for none
+	unsigned long stack = 0;		// RLIMIT_STACK in bytes, 0 for none
 	bool sigpipe_ignored = false;		// start with SIGPIPE ignored
 	std::string user;			// when run as root, run as this user
 };

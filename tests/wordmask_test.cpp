@@ -70,6 +70,14 @@ TEST_P(WordmaskSharded, MatchesWholeLines)
 		{"long wildcard pattern", std::string(100, '*'),
 		 std::string(99, 'x') + "\n" + std::string(100, 'x') + "\n" + std::string(101, 'x') + "\n",
 		 std::string(100, 'x') + "\n"},
+		// 64 bytes without a line feed are no reason to skip a line
+		// while its line feed may still come right after them.
+		{"64 bytes, the pattern's length", std::string(64, '*'), std::string(64, 'x') + "\n",
+		 std::string(64, 'x') + "\n"},
+		{"128 bytes, the pattern's length", std::string(128, '*'),
+		 std::string(129, 'x') + "\n" + std::string(128, 'x') + "\n", std::string(128, 'x') + "\n"},
+		// A skipped line leaves no byte of its own to the next line.
+		{"last byte of a skipped line", "b", std::string(100, 'b') + "\nb\n", "b\n"},
 
 		// A NUL byte is an ordinary byte: the wildcard takes it, and a
 		// matching line is written whole.
@@ -84,6 +92,8 @@ TEST_P(WordmaskSharded, MatchesWholeLines)
 		{"one wildcard takes one byte", "*as", "čas\nkas\n", "kas\n"},
 		{"two-byte letter in the pattern", "čas", "čas\ncas\nčaš\n", "čas\n"},
 		{"byte above 0x7f", "a*", "a\xff\n\xff\n", "a\xff\n"},
+		{"line starting with 0xff", "*\xff", "\xff\xff\n\x01\xff\n", "\xff\xff\n\x01\xff\n"},
+		{"pattern starting with 0xff", "\xff*", "\xff\xff\n\xfe\xff\n", "\xff\xff\n"},
 
 		{"CRLF line is one byte longer", "abc", "abc\r\nabc\n", "abc\n"},
 		{"wildcard takes the carriage return", "abc*", "abc\r\nabcd\nabc\n", "abc\r\nabcd\n"},
@@ -121,6 +131,11 @@ TEST_P(WordmaskSharded, LongLines)
 		check({"unterminated short last line", "ab", "ab\n" + std::string(10, 'x') + "ab", "ab\n"});
 	if (mine(std::size(lengths) + 2))
 		check({"matching last line, ending where the first block ends", "ab", std::string(262140, 'x') + "\nab\n",
+		       "ab\n"});
+	// Its start matches the pattern, and its line feed is the second
+	// block's first byte: one byte too long.
+	if (mine(std::size(lengths) + 3))
+		check({"a line one byte too long across the block's end", "ab", std::string(262140, 'y') + "\nabx\nab\n",
 		       "ab\n"});
 }
 
@@ -303,7 +318,11 @@ TEST(Wordmask, ReaderGone)
 // wordmask P prints what LC_ALL=C grep -ax R prints, R being P with "*" as
 // "." and every other byte literal, on lists whose last line ends with a
 // line feed, read in pieces of random sizes up to a few times the
-// pattern's length, so that lines cross the ends of reads at any place.
+// pattern's length, or up to some hundred bytes more, so that lines cross
+// the ends of reads at any place.
+// Most patterns are short; one in four is about as long as one or two of
+// the 64-byte stretches that wordmask scans at a time, and its lines about
+// as long as it, or 64 bytes longer.
 TEST_P(WordmaskSharded, AgreesWithGrep)
 {
 	const std::string alphabet = "ab*.[]\\^$\r\xc4\x8d\x80 \0"s;
@@ -316,9 +335,10 @@ TEST_P(WordmaskSharded, AgreesWithGrep)
 	Result sane = run("/bin/grep", {"grep", "-ax", "-e", "."}, file("\xc4\x8d\n\x80\n"), {.env = {"LC_ALL=C"}});
 	ASSERT_EQ(visible(sane.out), visible("\x80\n"));
 
-	for (int t = 0; t < 150; t++) {
+	const size_t longer[] = {63, 64, 65, 127, 128, 129};
+	for (int t = 0; t < 200; t++) {
 		std::string p, re, in;
-		size_t l = pick(6);
+		size_t l = pick(4) == 0 ? longer[pick(std::size(longer))] : pick(6);
 		for (size_t k = 0; k < l; k++) {
 			// Wildcards and a's come often, so lines match often.
 			char c = pick(3) == 0 ? '*' : pick(2) == 0 ? 'a' : literal[pick(literal.size())];
@@ -332,7 +352,7 @@ TEST_P(WordmaskSharded, AgreesWithGrep)
 		}
 		for (int k = 0, lines = 1 + static_cast<int>(pick(60)); k < lines; k++) {
 			std::string w;
-			switch (pick(4)) {
+			switch (pick(5)) {
 			case 0:		// random, as long as the pattern give or take two
 				for (size_t m = pick(l + 3) + (l > 2 ? l - 2 : 0); m > 0; m--)
 					w += byte();
@@ -356,10 +376,17 @@ TEST_P(WordmaskSharded, AgreesWithGrep)
 				for (char c : p)
 					w += c == '*' ? byte() : c;
 				break;
+			case 4:		// random, as long as the pattern and 64 bytes
+					// more, give or take two
+				for (size_t m = pick(5) + l + 62; m > 0; m--)
+					w += byte();
+				break;
 			}
 			in += w + "\n";
 		}
-		unsigned most = 1 + static_cast<unsigned>(pick(3 * (l + 2)));
+		// Half the runs read in pieces longer than 64 bytes, where a long
+		// line's rest can be skipped within one read.
+		unsigned most = 1 + static_cast<unsigned>(pick(pick(2) == 0 ? 3 * (l + 2) : 3 * (l + 2) + 500));
 		if (!mine(static_cast<size_t>(t)))
 			continue;
 		SCOPED_TRACE("pattern " + visible(p) + ", pieces of at most " + std::to_string(most) + ", run " +
