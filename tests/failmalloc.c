@@ -15,17 +15,14 @@ void *
 malloc(size_t n)
 {
 	static void *(*next)(size_t);
-	static size_t most;
-	const char *s;
+	const char *s = getenv("FAILMALLOC");
 
-	if (next == NULL) {
-		/* POSIX's way to turn dlsym's object pointer into a
-		 * function pointer. */
+	/* POSIX's way to turn dlsym's object pointer into a function
+	 * pointer. The limit is read at every call: a sanitizer's start
+	 * allocates before the environment is set. */
+	if (next == NULL)
 		*(void **)&next = dlsym(RTLD_NEXT, "malloc");
-		s = getenv("FAILMALLOC");
-		most = s != NULL ? strtoul(s, NULL, 10) : 0;
-	}
-	if (most != 0 && n >= most) {
+	if (s != NULL && n >= strtoul(s, NULL, 10)) {
 		errno = ENOMEM;
 		return NULL;
 	}

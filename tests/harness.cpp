@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -69,11 +70,13 @@ void nonblocking(int fd)
 		fail("fcntl");
 }
 
+// A directory made in TMPDIR (or in the directory named), removed with all
+// it holds when the test binary exits.
 struct Scratch {
 	std::string dir;
-	Scratch()
+	explicit Scratch(const char *in = nullptr)
 	{
-		const char *t = std::getenv("TMPDIR");
+		const char *t = in != nullptr ? in : std::getenv("TMPDIR");
 		std::string tmpl = std::string(t && *t ? t : "/tmp") + "/harness.XXXXXX";
 		if (mkdtemp(tmpl.data()) == nullptr)
 			fail("mkdtemp");
@@ -81,11 +84,27 @@ struct Scratch {
 	}
 	~Scratch()
 	{
-		std::string cmd = "rm -rf '" + dir + "'";
-		if (std::system(cmd.c_str()) != 0)
-			std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+		std::error_code e;
+		std::filesystem::remove_all(dir, e);
+		if (e)
+			std::fprintf(stderr, "could not remove %s: %s\n", dir.c_str(), e.message().c_str());
 	}
 };
+
+// The path by which the library lib can be preloaded. The dynamic linker
+// splits LD_PRELOAD at blanks as well as at colons, so a library whose path
+// holds a blank (a checkout under such a path) is preloaded through a link
+// to it, in a directory of /tmp made for the links and removed at exit.
+std::string preloadable(const std::string &lib)
+{
+	if (lib.find(' ') == std::string::npos)
+		return lib;
+	static Scratch links("/tmp");
+	std::string link = links.dir + "/" + lib.substr(lib.rfind('/') + 1);
+	if (symlink(lib.c_str(), link.c_str()) == -1 && errno != EEXIST)
+		fail("symlink " + link);
+	return link;
+}
 
 // Turns a run of exe into one of valgrind's memcheck on exe. Leaks are no
 // errors: the programs keep what they hold until they exit. The argv[0] the
@@ -109,7 +128,7 @@ void valgrind(std::string &exe, std::vector<std::string> &argv, std::vector<std:
 			++e;
 		}
 	}
-	env.push_back("LD_PRELOAD=" + preload + argv_shim);
+	env.push_back("LD_PRELOAD=" + preload + preloadable(argv_shim));
 	exe = vg;
 	argv = a;
 }
@@ -323,6 +342,9 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 		if (!merged)
 			envs.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
 	}
+	for (std::string &e : envs)
+		if (e.rfind("LD_PRELOAD=", 0) == 0)
+			e = "LD_PRELOAD=" + preloadable(e.substr(11));
 	for (char **e = environ; *e != nullptr; e++) {
 		std::string name(*e, std::strcspn(*e, "="));
 		bool set = false;
@@ -333,17 +355,20 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 	}
 	std::string path = exe;
 	std::vector<std::string> args = argv;
-	// Three kinds of run go without valgrind: a program started with the
+	// Four kinds of run go without valgrind: a program started with the
 	// empty argument vector under it ends with status 0 before its main
 	// runs, valgrind needs far more address space than a limit allows,
-	// and it does not start with standard error closed.
+	// it does not start with standard error closed, and its allocator
+	// takes the place of every malloc, failmalloc.c's too.
 	// A program of another architecture goes through the emulator.
+	bool failmalloc = std::any_of(envs.begin(), envs.end(),
+				      [](const std::string &e) { return e.rfind("FAILMALLOC=", 0) == 0; });
 	if (under_emulator() && foreign(exe)) {
 		if (opt.address_space != 0)
 			throw std::runtime_error("an address space limit would bind the emulator: a test that sets one skips under it");
 		emulate(path, args, envs);
 	} else if (under_valgrind() && !opt.argc0 && opt.address_space == 0 && opt.err.kind != Stdout::Closed &&
-		   exe.rfind(BUILD_DIR "/", 0) == 0) {
+		   !failmalloc && exe.rfind(BUILD_DIR "/", 0) == 0) {
 		valgrind(path, args, envs);
 	}
 	uid_t uid = 0;

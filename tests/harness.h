@@ -122,9 +122,10 @@ extern const std::string argv_shim;
 // them with status 99 and a report on standard error; the system's tools
 // that tests use as oracles run as they are. The argument vector the program
 // sees stays the one asked for (see argv.c). Runs with .argc0 or
-// .address_space set, or with standard error closed, go without valgrind:
-// it cannot start a program with an empty vector, nor within a small
-// address space, nor without standard error.
+// .address_space set, or with standard error closed, or with FAILMALLOC in
+// their environment, go without valgrind: it cannot start a program with
+// an empty vector, nor within a small address space, nor without standard
+// error, and its allocator replaces the one that failmalloc.c makes fail.
 bool under_valgrind();
 
 // In a build that tests the programs of another architecture (configured
