@@ -72,8 +72,8 @@ TEST_P(ReplaySharded, Halfsum)
 }
 
 // The patterns of the campaign: empty, all "*", mixed, the two bytes of a
-// letter as two "*", and a two-byte letter ("ž") itself.
-const char *const patterns[] = {"", "***", "a*c*", "mre**a", "\xc5\xbe*"};
+// letter as two "*", a two-byte letter ("ž") itself, and "a" with 63 "*".
+const std::string patterns[] = {"", "***", "a*c*", "mre**a", "\xc5\xbe*", "a" + std::string(63, '*')};
 
 // wordmask P writes what LC_ALL=C grep -ax R writes, R being P with "*" as
 // "." and no other special byte in these patterns, on the contents up to
