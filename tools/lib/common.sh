@@ -90,7 +90,7 @@ run_logged() {	# run_logged LOG WHAT COMMAND [ARG ...]
 		now=$(date +%s)
 		if [ $((now - last)) -ge 30 ]; then
 			last=$now
-			echo "$what: still running after $((now - start)) s: $(tail -n 1 "$log" | cut -c 1-100)"
+			echo "$what: still running after $((now - start)) s: $(awk 'NF { l = $0 } END { print substr(l, 1, 100) }' "$log")"
 		fi
 	done
 	await "$job"
@@ -313,10 +313,13 @@ samples() {	# samples BIN EXAMPLES
 	: >"$s/want.wordmask.err"
 	: >"$s/want.gridload.out"
 	printf 'berem vrstico\nberem vrstico\nberem vrstico\n1 2 3 \n-4 5 \n7 10 3 -4 \n' >"$s/want.gridload.err"
-	"$1/halfsum" <"$2/marks.txt" >"$s/halfsum.out" 2>"$s/halfsum.err" &&
+	if ! { "$1/halfsum" <"$2/marks.txt" >"$s/halfsum.out" 2>"$s/halfsum.err" &&
 		"$1/wordmask" 'm**a' <"$2/words.txt" >"$s/wordmask.out" 2>"$s/wordmask.err" &&
-		"$1/gridload" "$2/grid.txt" >"$s/gridload.out" 2>"$s/gridload.err" ||
-		{ rm -rf "$s"; echo "$1: a program on its sample in $2 failed" >&2; return 1; }
+		"$1/gridload" "$2/grid.txt" >"$s/gridload.out" 2>"$s/gridload.err"; }; then
+		rm -rf "$s"
+		echo "$1: a program on its sample in $2 failed" >&2
+		return 1
+	fi
 	for f in halfsum.out halfsum.err wordmask.out wordmask.err gridload.out gridload.err; do
 		if ! cmp -s "$s/want.$f" "$s/$f"; then
 			stream=output
@@ -371,6 +374,7 @@ drwxr-xr-x share/man/man1/
 # examples' directory (as the program and as the shell that redirects see
 # it), $t a scratch directory that holds an empty file "empty" and no
 # "missing". The first, fifth and ninth are the README's examples.
+# shellcheck disable=SC2016 # the variables are expanded by run_cases
 cases='./halfsum <"$E/marks.txt"
 ./halfsum <"$E/marks.txt" >/dev/full
 ./halfsum <"$E/marks.txt" 2>/dev/full
@@ -399,7 +403,7 @@ run_cases() {	# run_cases BIN OUT [EMULATOR]
 	while IFS= read -r c; do
 		k=$((k + 1))
 		(
-			cd "$1"
+			cd "$1" || exit
 			set +e
 			eval "in_case $c" >"$2/$k.out" 2>"$2/$k.err" </dev/null
 			echo $? >"$2/$k.status"
