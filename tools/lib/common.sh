@@ -23,6 +23,10 @@ await() {	# await JOB: its status
 	started=$(echo "$started" | sed "s/ $1\( \|\$\)/\1/")
 	return "$status"
 }
+as_job() {	# as_job COMMAND [ARG ...]: runs it as a job and waits for it
+	spawn "$@"
+	await "$job"
+}
 # The process $1 and every process below it, one a line.
 tree() {	# tree PID
 	ps -e -o pid= -o ppid= | awk -v top="$1" '
