@@ -100,6 +100,27 @@ run_logged() {	# run_logged LOG WHAT COMMAND [ARG ...]
 	await "$job"
 }
 
+# A scratch directory under TMPDIR for a run of script NAME, which becomes
+# TMPDIR, so that the suite's own scratch goes with it; others may enter it
+# (a test runs a program as nobody on files there). The script's cleanup
+# removes it and build/NAME.scratch. A KILL, which no trap sees, leaves it:
+# build/NAME.scratch names it, and the next run removes it.
+run_scratch() {	# run_scratch NAME: sets scratch
+	local stale
+	mkdir -p build
+	if [ -f "build/$1.scratch" ]; then
+		IFS= read -r stale <"build/$1.scratch" || stale=
+		case $stale in
+		*/"tools-$1".*) rm -rf "$stale" ;;
+		esac
+	fi
+	scratch=$(mktemp -d -t "tools-$1.XXXXXXXX")
+	chmod 755 "$scratch"
+	printf '%s\n' "$scratch" >"build/$1.scratch"
+	TMPDIR=$scratch
+	export TMPDIR
+}
+
 # Debian puts tools that users run too in /usr/sbin (update-binfmts), which
 # is not on a user's PATH: every script looks there as well.
 case :$PATH: in
