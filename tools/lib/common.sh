@@ -2,44 +2,136 @@
 # them does. The functions but own_group expect the top of the checkout as
 # the current directory. docs/building.md says why they work as they do.
 
-# Runs the script again as the first process of a session and process
-# group of its own, and waits for it, so that INT, TERM or HUP to this
-# shell ends all of it: the shell sends TERM to the whole group, waits
-# for the script to clean up after its own trap, and exits with its
-# status. (A shell's trap runs only once its foreground command has
-# ended, so a script could not stop what it runs in the foreground at
-# once.) The script runs with its standard input as here. Called with the
-# script's $0 and arguments, before the script changes directory; it
-# returns in the script run again.
-own_group() {	# own_group "$0" "$@"
-	local group status signalled again
-	[ "${TOOLS_OWN_GROUP:-}" != "$$" ] || return 0
-	# (An asynchronous command's standard input is /dev/null unless it is
-	# redirected, and it ignores INT and QUIT, which the script then could
-	# not trap: env gives them back their defaults.)
-	exec 3<&0
-	setsid env --default-signal=INT,QUIT sh -c 'TOOLS_OWN_GROUP=$$; export TOOLS_OWN_GROUP; exec sh "$0" "$@"' "$@" <&3 3<&- &
-	group=$!
-	exec 3<&-
-	signalled=
-	trap 'signalled=yes; kill -TERM "-$group" 2>/dev/null || :' INT TERM HUP
+# Work started in the background, so that a signal is acted on at once (a
+# shell runs its trap only once its foreground command has ended), and
+# ended whole when the script stops early. Jobs stay in the caller's
+# process group, so that a KILL to that group ends them too. stop_jobs
+# sends TERM to each job and to every process below it at once (a
+# compiler under ninja, a build under sbuild), waits up to 30 s for them
+# to clean up, and KILLs what is left. docs/building.md says why.
+started=	# the jobs' process ids
+spawn() {	# spawn COMMAND [ARG ...]: sets job
+	# (A background command ignores INT and QUIT: env gives them back.)
+	env --default-signal=INT,QUIT "$@" &
+	job=$!
+	started="$started $job"
+}
+await() {	# await JOB: its status
+	local status
 	status=0
-	wait "$group" || status=$?
-	# A wait that the trap cut short returns before the script has ended.
-	while [ -n "$signalled" ]; do
-		signalled=
-		again=0
-		wait "$group" || again=$?
-		[ "$again" = 127 ] && ! kill -0 "$group" 2>/dev/null || status=$again
+	wait "$1" || status=$?
+	started=$(echo "$started" | sed "s/ $1\( \|\$\)/\1/")
+	return "$status"
+}
+as_job() {	# as_job COMMAND [ARG ...]: runs it as a job and waits for it
+	spawn "$@"
+	await "$job"
+}
+# The process $1 and every process below it, one a line.
+tree() {	# tree PID
+	ps -e -o pid= -o ppid= | awk -v top="$1" '
+		{ parent[$1] = $2 }
+		END {
+			print top
+			n = 1; want[top]
+			while (n > 0) {
+				n = 0
+				for (p in parent)
+					if ((parent[p] in want) && !(p in want)) { want[p]; print p; n++ }
+			}
+		}'
+}
+stop_jobs() {
+	local j pids left tries
+	pids=
+	for j in $started; do
+		pids="$pids $(tree "$j" | paste -sd ' ')"
 	done
-	exit "$status"
+	[ -n "$pids" ] || return 0
+	# shellcheck disable=SC2086 # the ids are words
+	kill -TERM $pids 2>/dev/null || :
+	tries=0
+	while [ $tries -lt 60 ]; do
+		left=
+		for j in $pids; do
+			! kill -0 "$j" 2>/dev/null || left="$left $j"
+		done
+		[ -n "$left" ] || break
+		sleep 0.5
+		tries=$((tries + 1))
+	done
+	# shellcheck disable=SC2086 # the ids are words
+	[ -z "$left" ] || kill -KILL $left 2>/dev/null || :
+	for j in $started; do
+		wait "$j" 2>/dev/null || :
+	done
+	started=
+}
+# The traps of a script that starts work: on INT, TERM or HUP it exits
+# with 130, 143 or 129, as a shell user expects, and on every exit it ends
+# its jobs and then runs CLEANUP (a function that removes what the script
+# half made), ignoring further signals meanwhile.
+traps() {	# traps CLEANUP
+	on_exit=$1
+	trap 'trap "" INT TERM HUP; stop_jobs; "$on_exit"' EXIT
+	trap 'exit 130' INT
+	trap 'exit 143' TERM
+	trap 'exit 129' HUP
+}
+# Runs COMMAND as a job, its output into LOG, and waits for it; says every
+# 30 s that it still runs, with the last line it wrote. Its status.
+run_logged() {	# run_logged LOG WHAT COMMAND [ARG ...]
+	local log what start last now
+	log=$1 what=$2
+	shift 2
+	spawn "$@" >"$log" 2>&1 </dev/null
+	start=$(date +%s)
+	last=$start
+	# (Until it has ended: an ended job stays, a zombie, until it is
+	# waited for.)
+	while [ -r "/proc/$job/stat" ] && ! grep -q '^[0-9]* (.*) Z ' "/proc/$job/stat"; do
+		sleep 1
+		now=$(date +%s)
+		if [ $((now - last)) -ge 30 ]; then
+			last=$now
+			echo "$what: still running after $((now - start)) s: $(awk 'NF { l = $0 } END { print substr(l, 1, 100) }' "$log")"
+		fi
+	done
+	await "$job"
 }
 
+# A scratch directory under TMPDIR for a run of script NAME, which becomes
+# TMPDIR, so that the suite's own scratch goes with it; others may enter it
+# (a test runs a program as nobody on files there). The script's cleanup
+# removes it and build/NAME.scratch. A KILL, which no trap sees, leaves it:
+# build/NAME.scratch names it, and the next run removes it.
+run_scratch() {	# run_scratch NAME: sets scratch
+	local stale
+	mkdir -p build
+	if [ -f "build/$1.scratch" ]; then
+		IFS= read -r stale <"build/$1.scratch" || stale=
+		case $stale in
+		*/"tools-$1".*) rm -rf "$stale" ;;
+		esac
+	fi
+	scratch=$(mktemp -d -t "tools-$1.XXXXXXXX")
+	chmod 755 "$scratch"
+	printf '%s\n' "$scratch" >"build/$1.scratch"
+	TMPDIR=$scratch
+	export TMPDIR
+}
+
+# Debian puts tools that users run too in /usr/sbin (update-binfmts), which
+# is not on a user's PATH: every script looks there as well.
+case :$PATH: in
+*:/usr/sbin:*) ;;
+*) PATH=$PATH:/usr/sbin:/sbin ;;
+esac
+
 # What a script needs, each with the Debian package that brings it: need
-# notes a command that is not on PATH, need_gtest GoogleTest when it cannot
-# be built with, need_libs the C and C++ libraries of another architecture
-# (at the machine's own versions), optional a command that the script uses
-# where it is installed but can do without. needed then installs all that
+# notes a command that is not on PATH, need_gtest GoogleTest when it
+# cannot be built with, optional a command that the script uses where it is
+# installed but can do without. needed then installs all that
 # is missing, the optional ones with it, where it may (as root, or through
 # sudo without a password), saying what it installs, and checks again; it
 # ends the script when something is still missing, naming it all and the
@@ -48,7 +140,6 @@ missing=	# what is missing, for the message
 packages=	# the Debian packages that bring what is missing
 wanted=		# the optional commands that are absent, for the message
 optionals=	# the Debian packages of those
-archs=		# the architectures that dpkg must add for what is missing
 checks=		# each check asked for, one a line, to run again after an install
 need() {	# need COMMAND PACKAGE
 	checks="${checks}need $1 $2
@@ -73,16 +164,11 @@ need_gtest() {
 "
 	check need_gtest
 }
-need_libs() {	# need_libs ARCH
-	checks="${checks}need_libs $1
-"
-	check need_libs "$1"
-}
 add_package() {	# add_package PACKAGE
 	case " $packages " in *" $1 "*) ;; *) packages="$packages${packages:+ }$1" ;; esac
 }
-check() {	# check need|optional COMMAND PACKAGE, check need_gtest, check need_libs ARCH
-	local probe lib libs native version
+check() {	# check need|optional COMMAND PACKAGE, check need_gtest
+	local probe
 	case $1 in
 	need)
 		command -v "$2" >/dev/null 2>&1 && return 0
@@ -112,25 +198,10 @@ check() {	# check need|optional COMMAND PACKAGE, check need_gtest, check need_li
 			check need GoogleTest libgtest-dev
 		rm -rf "$probe"
 		;;
-	need_libs)
-		# A library of several architectures is one version for all of
-		# them: each is asked for at the version of the machine's own.
-		native=$(dpkg --print-architecture)
-		libs=
-		for lib in libc6 libstdc++6 libgcc-s1; do
-			dpkg-query -W -f '${Status}\n' "$lib:$2" 2>/dev/null | grep -q ' installed$' && continue
-			version=$(dpkg-query -W -f '${Version}' "$lib:$native")
-			libs="$libs${libs:+ }$lib:$2"
-			add_package "$lib:$2=$version"
-		done
-		[ -n "$libs" ] || return 0
-		missing="$missing${missing:+, }the $2 libraries that its Depends is read from (Debian packages $libs)"
-		case " $archs " in *" $2 "*) ;; *) archs="$archs${archs:+ }$2" ;; esac
-		;;
 	esac
 }
 needed() {	# needed [--install] SCRIPT
-	local install sudo tried updated new p a log kind name package line
+	local install sudo tried updated new p log kind name package line
 	install=
 	if [ "$1" = --install ]; then
 		install=yes
@@ -155,16 +226,6 @@ needed() {	# needed [--install] SCRIPT
 			break
 		fi
 		log=$(mktemp)
-		for a in $archs; do
-			case " $(dpkg --print-foreign-architectures | paste -sd ' ') " in
-			*" $a "*) ;;
-			*)
-				echo "$1: adding the architecture $a to dpkg" >&2
-				${sudo:+sudo -n} dpkg --add-architecture "$a"
-				updated=
-				;;
-			esac
-		done
 		echo "$1: installing $new with apt-get" >&2
 		# apt-get's own output is shown only when it fails.
 		# shellcheck disable=SC2086 # the packages are words
@@ -185,7 +246,6 @@ needed() {	# needed [--install] SCRIPT
 		packages=
 		wanted=
 		optionals=
-		archs=
 		while read -r kind name package; do
 			[ -z "$kind" ] || check "$kind" "$name" "$package"
 		done <<-EOF
@@ -193,13 +253,11 @@ needed() {	# needed [--install] SCRIPT
 		EOF
 	done
 	if [ -n "$missing" ]; then
-		# The line as one can run it: with sudo where there is sudo,
-		# otherwise as root.
+		# The line as one can run it: with sudo for a member of the group
+		# sudo, which Debian's sudoers lets run every command, otherwise
+		# as root.
 		line="apt-get update && apt-get install --no-install-recommends $packages${optionals:+ }$optionals"
-		for a in $archs; do
-			line="dpkg --add-architecture $a && $line"
-		done
-		if [ -n "$sudo" ] && command -v sudo >/dev/null 2>&1; then
+		if [ -n "$sudo" ] && command -v sudo >/dev/null 2>&1 && id -nG | tr ' ' '\n' | grep -qx sudo; then
 			line="install them with: sudo $(echo "$line" | sed 's/ && / \&\& sudo /g')"
 		else
 			line="install them as root with: $line"
@@ -209,24 +267,6 @@ needed() {	# needed [--install] SCRIPT
 	fi
 	# The state of this round, so that a script may ask again.
 	checks=
-}
-
-# Where tools/lib/root keeps the clean roots. debootstrap cannot make a
-# root under a path with a blank (its first stage leaves out the scripts
-# of the second), so roots_refused fails there, naming the path.
-roots_cache() {
-	printf '%s\n' "${XDG_CACHE_HOME:-$HOME/.cache}/halfsum-wordmask-gridload/roots"
-}
-roots_refused() {	# roots_refused SCRIPT
-	local cache
-	cache=$(roots_cache)
-	case $cache in
-	*[[:space:]]*)
-		echo "$1: the clean roots would be made in '$cache', whose path has a blank, and debootstrap cannot make a root under a blank: set XDG_CACHE_HOME to a directory without one" >&2
-		return 0
-		;;
-	esac
-	return 1
 }
 
 # A value that an architecture's toolchain file sets (CROSS_TRIPLET,
@@ -298,10 +338,13 @@ samples() {	# samples BIN EXAMPLES
 	: >"$s/want.wordmask.err"
 	: >"$s/want.gridload.out"
 	printf 'berem vrstico\nberem vrstico\nberem vrstico\n1 2 3 \n-4 5 \n7 10 3 -4 \n' >"$s/want.gridload.err"
-	"$1/halfsum" <"$2/marks.txt" >"$s/halfsum.out" 2>"$s/halfsum.err" &&
+	if ! { "$1/halfsum" <"$2/marks.txt" >"$s/halfsum.out" 2>"$s/halfsum.err" &&
 		"$1/wordmask" 'm**a' <"$2/words.txt" >"$s/wordmask.out" 2>"$s/wordmask.err" &&
-		"$1/gridload" "$2/grid.txt" >"$s/gridload.out" 2>"$s/gridload.err" ||
-		{ rm -rf "$s"; echo "$1: a program on its sample in $2 failed" >&2; return 1; }
+		"$1/gridload" "$2/grid.txt" >"$s/gridload.out" 2>"$s/gridload.err"; }; then
+		rm -rf "$s"
+		echo "$1: a program on its sample in $2 failed" >&2
+		return 1
+	fi
 	for f in halfsum.out halfsum.err wordmask.out wordmask.err gridload.out gridload.err; do
 		if ! cmp -s "$s/want.$f" "$s/$f"; then
 			stream=output
@@ -350,13 +393,13 @@ drwxr-xr-x share/man/man1/
 	} | LC_ALL=C sort -k2
 }
 
-# The cases on which a release's programs are compared with the machine's
-# own package build: a line each, run in the programs' directory (so that
-# the usage line names the program alike), in sh syntax. $e is the
-# examples' directory as the program sees it, $E the same as the shell
-# that redirects sees it (they differ when the program runs in another
-# root), $t a scratch directory that holds an empty file "empty" and no
+# The cases on which each static build's programs are compared with the
+# amd64 package's: a line each, run in the programs' directory (so that
+# the usage line names the program alike), in sh syntax. $e and $E are the
+# examples' directory (as the program and as the shell that redirects see
+# it), $t a scratch directory that holds an empty file "empty" and no
 # "missing". The first, fifth and ninth are the README's examples.
+# shellcheck disable=SC2016 # the variables are expanded by run_cases
 cases='./halfsum <"$E/marks.txt"
 ./halfsum <"$E/marks.txt" >/dev/full
 ./halfsum <"$E/marks.txt" 2>/dev/full
@@ -374,30 +417,31 @@ cases='./halfsum <"$E/marks.txt"
 ./gridload "$e"
 ./gridload "$e/grid.txt" 2>/dev/full'
 # Runs every case with the programs of directory $1, writing each one's
-# streams and status into directory $2 as K.out, K.err and K.status. With
-# a root directory $3, $1 is a directory of that root, and each program
-# runs there (unshare --root), the shell's redirections staying here. Only
+# streams and status into directory $2 as K.out, K.err and K.status; with
+# an emulator $3 (qemu-ARCH-static), each program runs through it. Only
 # the cases' own text goes through eval: the paths stay in variables.
-run_cases() {	# run_cases BIN OUT [ROOT]
-	local case_bin case_root k c
-	case_bin=$1 case_root=${3:-}
+run_cases() {	# run_cases BIN OUT [EMULATOR]
+	local case_emulator k c
+	case_emulator=${3:-}
 	mkdir -p "$2"
 	k=0
-	echo "$cases" | while IFS= read -r c; do
+	while IFS= read -r c; do
 		k=$((k + 1))
 		(
-			[ -n "$case_root" ] || cd "$case_bin"
+			cd "$1" || exit
 			set +e
-			eval "in_case $c" >"$2/$k.out" 2>"$2/$k.err"
+			eval "in_case $c" >"$2/$k.out" 2>"$2/$k.err" </dev/null
 			echo $? >"$2/$k.status"
 		)
-	done
+	done <<-EOF
+	$cases
+	EOF
 }
 in_case() {	# in_case PROGRAM [ARG ...], for run_cases
-	if [ -n "$case_root" ]; then
-		unshare --root="$case_root" --wd="$case_bin" "$@"
+	if [ -n "$case_emulator" ]; then
+		env -i "$case_emulator" "$@"
 	else
-		"$@"
+		env -i "$@"
 	fi
 }
 
