@@ -1,5 +1,6 @@
+# shellcheck shell=dash # Debian's sh: POSIX and local (policy 10.4)
 # Sourced by the scripts of tools/, bench/ and fuzz/: what more than one of
-# them does. The functions but own_group expect the top of the checkout as
+# them does. The functions expect the top of the checkout as
 # the current directory. docs/building.md says why they work as they do.
 
 # Work started in the background, so that a signal is acted on at once (a
