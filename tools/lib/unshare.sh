@@ -1,0 +1,32 @@
+# shellcheck shell=dash # Debian's sh: POSIX and local (policy 10.4)
+# Sourced by the scripts that make clean Debian systems with mmdebstrap,
+# sbuild and autopkgtest, in user namespaces, without real root
+# (tools/dist, tools/lib/check-fresh): what those need of the machine and
+# the user. docs/release.md says why.
+
+# Fails when user namespaces are refused, naming the way out; notes with
+# as_root (need.sh) the subordinate ids that the user lacks, which the
+# namespaces map to the clean systems' users (root needs them too): the
+# next free range of 65536, in /etc/subuid and /etc/subgid.
+need_namespaces() {	# need_namespaces SCRIPT
+	local why hint user f start add
+	if ! why=$(unshare --user --map-root-user true 2>&1); then
+		hint="inside a chroot or a container that forbids them, run it outside, on the host or in a virtual machine of Debian 12 or 13"
+		[ "$(cat /proc/sys/user/max_user_namespaces 2>/dev/null || echo 1)" != 0 ] ||
+			hint="as root: sysctl -w user.max_user_namespaces=15000"
+		[ "$(cat /proc/sys/kernel/unprivileged_userns_clone 2>/dev/null || echo 1)" != 0 ] ||
+			hint="as root: sysctl -w kernel.unprivileged_userns_clone=1"
+		echo "$1: mmdebstrap, sbuild and autopkgtest need user namespaces, which this system refuses ($why); $hint" >&2
+		exit 1
+	fi
+	user=$(id -un)
+	start=$(cat /etc/subuid /etc/subgid 2>/dev/null |
+		awk -F: 'BEGIN { n = 100000 } $2 + $3 > n { n = $2 + $3 } END { print n }')
+	add=
+	for f in uid gid; do
+		awk -F: -v u="$user" -v id="$(id -u)" '($1 == u || $1 == id) && $3 >= 65536 { ok = 1 } END { exit !ok }' \
+			"/etc/sub$f" 2>/dev/null || add="$add --add-sub${f}s $start-$((start + 65535))"
+	done
+	[ -z "$add" ] || as_root "give $user a range of 65536 subordinate ids, which the clean systems' user namespaces map" \
+		"usermod$add $user"
+}
