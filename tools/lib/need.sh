@@ -125,6 +125,10 @@ need_removals() {	# need_removals
 	sed -n 's/^Remv \([^ ]*\) .*/\1/p' "$sim" | sort -u | paste -sd ' ' | sed 's/ /, /g'
 	rm -f "$sim"
 }
+# Its input's lines on one, joined by SEPARATOR.
+need_join() {	# need_join SEPARATOR
+	awk -v s="$1" 'NR > 1 { printf "%s", s } { printf "%s", $0 } END { print "" }'
+}
 # The installed packages, as PACKAGE:ARCH, a line each, sorted.
 need_installed() {
 	dpkg-query -W -f '${db:Status-Status} ${Package}:${Architecture}\n' |
@@ -149,7 +153,7 @@ needed() {	# needed SCRIPT
 		before=$(mktemp)
 		log=$(mktemp)
 		need_installed >"$before"
-		echo "$1: as root: $(need_commands | paste -sd ';' | sed 's/;/; /g')${removes:+ (apt removes $removes)}" >&2
+		echo "$1: as root: $(need_commands | need_join '; ')${removes:+ (apt removes $removes)}" >&2
 		# The output is shown only when a step fails; what apt installed is
 		# noted, whether it failed or not.
 		while IFS= read -r line; do
@@ -182,9 +186,9 @@ needed() {	# needed SCRIPT
 	# The line as one can paste it, with sudo for a member of the group
 	# sudo, which Debian's sudoers lets run every command, otherwise as root.
 	if [ "$(id -u)" != 0 ] && id -nG | tr ' ' '\n' | grep -qx sudo; then
-		line="take them with: $(need_commands | sed 's/^/sudo /' | paste -sd '&' | sed 's/&/ \&\& /g')"
+		line="take them with: sudo sh -c '$(need_commands | need_join ' && ' | sed "s/'/'\\\\''/g")'"
 	else
-		line="take them as root with: $(need_commands | paste -sd '&' | sed 's/&/ \&\& /g')"
+		line="take them as root with: $(need_commands | need_join ' && ')"
 	fi
 	what=$need_missing
 	[ -z "$need_deps" ] || what="$what${what:+, }the build dependencies of debian/control"

@@ -29,4 +29,15 @@ need_namespaces() {	# need_namespaces SCRIPT
 	done
 	[ -z "$add" ] || as_root "give $user a range of 65536 subordinate ids, which the clean systems' user namespaces map" \
 		"usermod$add $user"
+	# unshare --map-auto of util-linux 2.38 (Debian 12), which autopkgtest
+	# calls, reads a name in /etc/subuid as the number 0: root gets the
+	# first line's range, whoever's it is.
+	[ "$(id -u)" = 0 ] || return 0
+	for f in /etc/subuid /etc/subgid; do
+		[ -s "$f" ] || continue
+		[ "$(sed -n '1s/:.*//p' "$f")" != root ] || continue
+		as_root "put root's line first in /etc/subuid and /etc/subgid, where unshare --map-auto (util-linux 2.38) takes it" \
+			"for f in /etc/subuid /etc/subgid; do { grep '^root:' \$f; grep -v '^root:' \$f; } >\$f.new && mv \$f.new \$f; done"
+		break
+	done
 }
