@@ -1,7 +1,6 @@
 # shellcheck shell=dash # Debian's sh: POSIX and local (policy 10.4)
 # Sourced by every script that needs Debian packages: need notes a command
-# that is not on PATH with the package that brings it, optional one that
-# the script uses where it is installed but can do without, need_build the
+# that is not on PATH with the package that brings it, need_build the
 # build dependencies of debian/control (their one list), as_root a step
 # that only root may take (a registration with the kernel, say). needed
 # then takes them all in one round, where it may (as root, or through sudo
@@ -21,8 +20,6 @@ esac
 need_checks=	# each check asked for, one a line, to run again after an install
 need_missing=	# what is missing, for the message
 need_packages=	# the Debian packages that bring what is missing
-need_wanted=	# the optional commands that are absent, for the message
-need_optionals=	# the Debian packages of those
 need_deps=	# the profile of the build dependencies that are missing, if any
 need_steps=	# the steps as root that are still to take, one a line
 need_whys=	# what each of those is for, for the message
@@ -30,11 +27,6 @@ need() {	# need COMMAND PACKAGE
 	need_checks="${need_checks}need $1 $2
 "
 	need_check need "$1" "$2"
-}
-optional() {	# optional COMMAND PACKAGE
-	need_checks="${need_checks}optional $1 $2
-"
-	need_check optional "$1" "$2"
 }
 # The build dependencies of debian/control, with build-essential, of a
 # build with the suite (full) or without (nocheck, a profile), as
@@ -52,23 +44,13 @@ as_root() {	# as_root WHY COMMAND
 	need_steps="$need_steps$2
 "
 }
-need_check() {	# need_check need|optional COMMAND PACKAGE, need_check build PROFILE
+need_check() {	# need_check need COMMAND PACKAGE, need_check build PROFILE
 	local profile
 	case $1 in
 	need)
 		command -v "$2" >/dev/null 2>&1 && return 0
 		need_missing="$need_missing${need_missing:+, }$2 (Debian package $3)"
 		need_add "$3"
-		;;
-	optional)
-		command -v "$2" >/dev/null 2>&1 && return 0
-		case " $need_packages $need_optionals " in
-		*" $3 "*) ;;
-		*)
-			need_wanted="$need_wanted${need_wanted:+, }$2 (Debian package $3)"
-			need_optionals="$need_optionals${need_optionals:+ }$3"
-			;;
-		esac
 		;;
 	build)
 		# A full build, which needs the most, wins over one without the
@@ -95,7 +77,7 @@ need_add() {	# need_add PACKAGE
 # the steps as root.
 need_commands() {	# need_commands
 	local top
-	if [ -n "$need_deps$need_packages$need_optionals" ]; then
+	if [ -n "$need_deps$need_packages" ]; then
 		echo "apt-get update"
 		top=$(pwd | sed "s/'/'\\\\''/g")
 		case $need_deps in
@@ -103,8 +85,7 @@ need_commands() {	# need_commands
 		full) echo "apt-get build-dep -y --no-install-recommends '$top'" ;;
 		*) echo "apt-get build-dep -y --no-install-recommends -P $need_deps '$top'" ;;
 		esac
-		[ -z "$need_packages$need_optionals" ] ||
-			echo "apt-get install -y --no-install-recommends $need_packages${need_optionals:+ }$need_optionals"
+		[ -z "$need_packages" ] || echo "apt-get install -y --no-install-recommends $need_packages"
 	fi
 	printf '%s' "$need_steps"
 }
@@ -120,8 +101,8 @@ need_removals() {	# need_removals
 	*) apt-get -s build-dep --no-install-recommends -P "$need_deps" ./ ;;
 	esac >"$sim" 2>/dev/null || :
 	# shellcheck disable=SC2086 # the packages are words
-	[ -z "$need_packages$need_optionals" ] ||
-		apt-get -s install --no-install-recommends $need_packages $need_optionals >>"$sim" 2>/dev/null || :
+	[ -z "$need_packages" ] ||
+		apt-get -s install --no-install-recommends $need_packages >>"$sim" 2>/dev/null || :
 	sed -n 's/^Remv \([^ ]*\) .*/\1/p' "$sim" | sort -u | paste -sd ' ' | sed 's/ /, /g'
 	rm -f "$sim"
 }
@@ -136,7 +117,7 @@ need_installed() {
 }
 needed() {	# needed SCRIPT
 	local sudo list before log removes kind name package line what
-	[ -n "$need_deps$need_packages$need_optionals$need_steps" ] || { need_checks=; return 0; }
+	[ -n "$need_deps$need_packages$need_steps" ] || { need_checks=; return 0; }
 	removes=$(need_removals)
 	# TOOLS_NO_INSTALL=1: name what is missing, take no step.
 	sudo=no
@@ -169,8 +150,7 @@ needed() {	# needed SCRIPT
 		EOF
 		need_installed | comm -13 "$before" - >>"$list"
 		rm -f "$before" "$log"
-		need_missing='' need_packages='' need_wanted='' need_optionals=''
-		need_deps='' need_steps='' need_whys='' removes=''
+		need_missing='' need_packages='' need_deps='' need_steps='' need_whys='' removes=''
 		while read -r kind name package; do
 			[ -z "$kind" ] || need_check "$kind" "$name" "$package"
 		done <<-EOF
@@ -178,11 +158,7 @@ needed() {	# needed SCRIPT
 		EOF
 	fi
 	need_checks=
-	# Only optional ones left: the script goes on without them.
-	if [ -z "$need_deps$need_packages$need_steps" ]; then
-		[ -z "$need_wanted" ] || echo "$1: going on without $need_wanted" >&2
-		return 0
-	fi
+	[ -n "$need_deps$need_packages$need_steps" ] || return 0
 	# The line as one can paste it, with sudo for a member of the group
 	# sudo, which Debian's sudoers lets run every command, otherwise as root.
 	if [ "$(id -u)" != 0 ] && id -nG | tr ' ' '\n' | grep -qx sudo; then
@@ -193,6 +169,6 @@ needed() {	# needed SCRIPT
 	what=$need_missing
 	[ -z "$need_deps" ] || what="$what${what:+, }the build dependencies of debian/control"
 	[ -z "$need_whys" ] || what="$what${what:+; }to do as root: $need_whys"
-	echo "$1: missing $what${need_wanted:+; wanted too, used where installed: }$need_wanted; $line${removes:+ (apt removes $removes)}" >&2
+	echo "$1: missing $what; $line${removes:+ (apt removes $removes)}" >&2
 	exit 1
 }
