@@ -2,6 +2,8 @@
 // later lines by its position (1/2 for a line's first byte, 1/4 for its
 // second, ...), traces each weighed mark on standard error and writes the
 // smallest integer not below the total to standard output.
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -42,6 +44,8 @@ main()
 	int s;
 	uint64_t g;		// the low 26 bits of n, times 15625
 	int r;			// 3 once a trace was not written
+	size_t stran;		// the page size
+	char *vhod;		// standard input's buffer
 
 	// o and d take 416 KiB, more than a small stack holds (ulimit -s 256):
 	// they come from the heap, once, before anything is read.
@@ -55,10 +59,14 @@ main()
 
 	// With the default buffer, a page, the stream refills itself with a
 	// system call every 4 KiB, which costs more than the lines it holds
-	// take to read: a larger one makes that one call per 256 KiB. It is
+	// take to read: a larger one makes that one call per 256 KiB. It starts
+	// on a page boundary, as the kernel copies into one fastest. It is
 	// held until exit, as the stream is. Where it cannot be had, the
 	// stream allocates the page of its own.
-	setvbuf(stdin, static_cast<char *>(malloc(1 << 18)), _IOFBF, 1 << 18);
+	stran = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+	if ((vhod = static_cast<char *>(malloc(stran + (1 << 18)))) != nullptr)
+		vhod += (stran - reinterpret_cast<uintptr_t>(vhod) % stran) % stran;
+	setvbuf(stdin, vhod, _IOFBF, 1 << 18);
 
 	// The weights, so that no addition waits for a division. Halving is
 	// exact down to 2^-1074, so y[1022] is 2^-1023, a subnormal, exactly.

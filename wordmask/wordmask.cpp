@@ -29,8 +29,10 @@ main(int argc, char *argv[])
 
 	// The state that lives from one block to the next.
 	std::unique_ptr<char[], void (*)(void *)> buf(nullptr, free);
-				// l + 1 bytes, the block, 64 zeros
-	char *b;		// the block, just after the l + 1 bytes
+				// l + 1 bytes, up to a page, the block, 64 zeros
+	size_t stran;		// the page size
+	char *b;		// the block, on the first page boundary after
+				// the l + 1 bytes
 	int m = 0;		// the bytes of a line's start, carried from the
 				// block before, that lie just in front of b
 
@@ -67,12 +69,18 @@ main(int argc, char *argv[])
 	for (i = 0; i < 256; i++)
 		prvi[i] = d > 0 || l == 0 ||
 		    i == static_cast<unsigned char>(vzorec[0]);
-	buf.reset(static_cast<char *>(malloc(l + 1 + blok + 64)));
+	// The block starts on a page boundary, as the kernel copies into one
+	// fastest (a destination a few bytes past one took 1.7 times as long
+	// on some processors), with room for the carry just before it. The
+	// page comes from the system: 4 KiB, 16 KiB or 64 KiB, by machine.
+	stran = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+	buf.reset(static_cast<char *>(malloc(l + stran + blok + 64)));
 	if (buf == nullptr) {
 		perror("malloc");
 		return 4;
 	}
 	b = buf.get() + l + 1;
+	b += (stran - reinterpret_cast<uintptr_t>(b) % stran) % stran;
 
 	// One forward pass over blocks, a read each. Only a line of the
 	// pattern's length is compared, in place in the block. The start of a
