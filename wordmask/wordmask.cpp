@@ -29,7 +29,7 @@ main(int argc, char *argv[])
 
 	// The state that lives from one block to the next.
 	std::unique_ptr<char[], void (*)(void *)> buf(nullptr, free);
-				// l + 1 bytes, up to a page, the block, 64 zeros
+				// the carry's room, the block, 64 zeros
 	size_t stran;		// the page size
 	char *b;		// the block, on the first page boundary after
 				// the l + 1 bytes
