@@ -47,6 +47,7 @@ main(int argc, char *argv[])
 	char *c;		// the start of the line that the next line feed
 				// ends
 	char *z;		// a line feed
+	char *y;		// the line of l bytes that it ends
 	char *a, *o;		// the block's matching lines, moved up together
 				// to lie from a to o
 	char *s;		// the 64 bytes being scanned for line feeds
@@ -55,7 +56,10 @@ main(int argc, char *argv[])
 	u64 w;			// the bits of t with a line feed l + 1 before
 	u64 v;			// the bits of t that end a line of l bytes
 	int k;			// a place among the 64
-#if !defined(__SSE2__)
+#if defined(__SSE2__)
+	const __m128i nl = _mm_set1_epi8('\n');
+	__m128i x;		// 16 of the 64
+#else
 	const unsigned char *q;	// eight of the 64
 	u64 x;			// the eight in one word, the first lowest
 #endif
@@ -122,12 +126,14 @@ main(int argc, char *argv[])
 		for (s = c; s < e;) {
 #if defined(__SSE2__)
 			// Every amd64 has SSE2: four compares of 16 bytes, and
-			// movemask takes one bit of each byte, the first lowest.
-			for (t = 0, k = 0; k < 64; k += 16)
-				t |= u64{static_cast<unsigned>(_mm_movemask_epi8(
-				    _mm_cmpeq_epi8(_mm_loadu_si128(
-				    reinterpret_cast<const __m128i *>(s + k)),
-				    _mm_set1_epi8('\n'))))} << k;
+			// movemask takes a bit of each byte, the first lowest.
+			for (t = 0, k = 0; k < 64; k += 16) {
+				x = _mm_loadu_si128(
+				    reinterpret_cast<const __m128i *>(s + k));
+				x = _mm_cmpeq_epi8(x, nl);
+				t |= u64{static_cast<unsigned>(
+				    _mm_movemask_epi8(x))} << k;
+			}
 #else
 			// Elsewhere eight words of eight bytes. In each word,
 			// every byte that is no line feed gets its top bit set
@@ -151,9 +157,10 @@ main(int argc, char *argv[])
 #endif
 
 			// 64 bytes without a line feed: the line at c goes on.
-			// When that takes it past the pattern's length, its rest
-			// is skipped at once, as memchr costs less than the scan
-			// there, and the scan goes on at the next line's start.
+			// When that takes it past the pattern's length, its
+			// rest is skipped at once, as memchr costs less than
+			// the scan there, and the scan goes on at the next
+			// line's start.
 			if (t == 0) {
 				if (s + 64 - c > l) {
 					z = static_cast<char *>(
@@ -168,16 +175,17 @@ main(int argc, char *argv[])
 			}
 
 			// Only the lines of the pattern's length are compared,
-			// and the mask tells which they are, without a visit to
-			// every line end. The first line feed ends the line at
-			// c, which may have begun in an earlier 64 bytes or
+			// and the mask tells which they are, without a visit
+			// to every line end. The first line feed ends the line
+			// at c, which may have begun in an earlier 64 bytes or
 			// block. A later one at k ends a line of l bytes that
-			// began here when the line feed before it is at k - l -
-			// 1: its bit in w, where t meets t shifted by l + 1 (for
-			// l < 63, as 64 bytes hold no longer line after a line
-			// feed), and no line feed lies between, the l bits of t
-			// below k. Bytes may be NUL: a line is measured by its
-			// line feed alone, and a matching one is written whole.
+			// began here when the line feed before it is at k - l
+			// - 1: its bit in w, where t meets t shifted by l + 1
+			// (for l < 63, as 64 bytes hold no longer line after a
+			// line feed), and no line feed lies between, the l bits
+			// of t below k. Bytes may be NUL: a line is measured by
+			// its line feed alone, and a matching one is written
+			// whole.
 			k = std::countr_zero(t);
 			v = s + k - c == l ? u64{1} << k : 0;
 			for (w = l < 63 ? t & t << (l + 1) : 0; w != 0;
@@ -187,12 +195,13 @@ main(int argc, char *argv[])
 			// A match is moved up behind the block's earlier ones,
 			// over bytes already scanned.
 			for (; v != 0; v &= v - 1) {
-				c = s + std::countr_zero(v) - l;
+				z = s + std::countr_zero(v);
+				y = z - l;
 				for (i = d; i < r && (vzorec[i] == '*' ||
-				    c[i] == vzorec[i]); i++)
+				    y[i] == vzorec[i]); i++)
 					;
 				if (i == r) {
-					memmove(o, c, l + 1);
+					memmove(o, y, l + 1);
 					o += l + 1;
 				}
 			}
