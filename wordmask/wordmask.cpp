@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include <bit>
-#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,8 +31,8 @@ main(int argc, char *argv[])
 	int i;			// the place being compared
 
 	// The state that lives from one block to the next.
-	std::unique_ptr<char[], void (*)(void *)> buf(nullptr, free);
-				// the carry's room, the block, 64 zeros
+	char *buf;		// the carry's room, the block, 64 zeros: held
+				// to the exit, which releases it
 	size_t stran;		// the page size
 	char *b;		// the block, on the first page boundary after
 				// the l + 1 bytes
@@ -86,12 +85,12 @@ main(int argc, char *argv[])
 	// on some processors), with room for the carry just before it. The
 	// page comes from the system: 4 KiB, 16 KiB or 64 KiB, by machine.
 	stran = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-	buf.reset(static_cast<char *>(malloc(l + stran + blok + 64)));
+	buf = static_cast<char *>(malloc(l + stran + blok + 64));
 	if (buf == nullptr) {
 		perror("malloc");
 		return 4;
 	}
-	b = buf.get() + l + 1;
+	b = buf + l + 1;
 	b += (stran - reinterpret_cast<uintptr_t>(b) % stran) % stran;
 
 	// One forward pass over blocks, a read each. Only a line of the
