@@ -56,7 +56,7 @@ main(int argc, char *argv[])
 	u64 v;			// the bits of t that end a line of l bytes
 	int k;			// a place among the 64
 #if defined(__SSE2__)
-	const __m128i nl = _mm_set1_epi8('\n');
+	const __m128i nl = _mm_set1_epi8('\n');	// 16 line feeds
 	__m128i x;		// 16 of the 64
 #else
 	const unsigned char *q;	// eight of the 64
