@@ -17,32 +17,47 @@
 int
 main(int argc, char *argv[])
 {
-	char o[1 << 16];	// the echo, made here a block at a time
+	// The input, held to the end.
 	int fd;			// the input file
 	struct stat statbuf;	// its status: only the size is used
 	char *vhod;		// the whole contents, mapped read-only
-	const char *konec;	// the end of the contents: never read at or past it
+	const char *konec;	// the end of the contents: never read at or
+				// past it
+
+	// The state of the pass, and the table that it fills, held to the
+	// exit, which releases it.
 	const char *c;		// the read cursor
 	int **vrstice = nullptr;	// the table: entry k points to row k
-	int *dolžine = nullptr;		// entry k is the number of integers in row k
+	int *dolžine = nullptr;		// entry k is the number of integers
+					// in row k
 	int vrstic = 0;		// rows in the table
 	bool nova = true;	// the next number starts a new row
+
+	// One number's scratch.
 	const char *s;		// the number's first digit, after its sign
-	long long z;		// the digits read so far; stops growing past INT_MAX
+	long long z;		// the digits read so far; stops growing past
+				// INT_MAX
 	bool m;			// the number has a minus sign
 	int l;			// the length of the row being filled
-	long long k;		// a line number: a file can hold more than 2^31 lines
-	int i, j;		// row and entry in the echo
+	long long k;		// a line number, when there is no number: a
+				// file can hold more than 2^31 lines
+
+	// The echo's scratch.
+	char o[1 << 16];	// the echo, made here a block at a time
 	char *u;		// the end of what o holds
-	bool p;			// at the end, bytes still in standard error's buffer
+	int i, j;		// row and entry in the echo
+	bool p;			// at the end, bytes still in standard error's
+				// buffer
 
 	// The echo writes one short piece per number: one write each would
-	// dominate the run. The buffer is held until exit, as the stream is:
-	// the exit flushes it after main returns.
-	setvbuf(stderr, static_cast<char *>(malloc(1 << 16)), _IOFBF, 1 << 16);
+	// dominate the run. The buffer is held to the exit, which flushes the
+	// stream through it after main returns, and then releases it.
+	setvbuf(stderr, static_cast<char *>(malloc(1 << 16)), _IOFBF,
+	    1 << 16);
 
 	if (argc != 2) {
-		fprintf(stderr, "uporaba: %s polje.txt\n", argv[0] != nullptr ? argv[0] : "tamvik");
+		fprintf(stderr, "uporaba: %s polje.txt\n",
+		    argv[0] != nullptr ? argv[0] : "tamvik");
 		return 1;
 	}
 
@@ -65,7 +80,9 @@ main(int argc, char *argv[])
 		perror("mmap");
 		return 4;
 	}
-	vhod = static_cast<char *>(mmap(nullptr, static_cast<size_t>(statbuf.st_size), PROT_READ, MAP_SHARED, fd, 0));
+	vhod = static_cast<char *>(mmap(nullptr,
+	    static_cast<size_t>(statbuf.st_size), PROT_READ, MAP_SHARED, fd,
+	    0));
 	if (vhod == MAP_FAILED) {
 		perror("mmap");
 		return 4;
@@ -79,12 +96,14 @@ main(int argc, char *argv[])
 	// line whose last number is followed by white space runs on into the
 	// next line.
 	for (c = vhod;;) {
-		while (c < konec && (*c == ' ' || (*c >= '\t' && *c <= '\r')))
+		while (c < konec &&
+		    (*c == ' ' || (*c >= '\t' && *c <= '\r')))
 			c++;
 		if (c == konec)
 			break;
 
-		// A sign is part of the number only with a digit right behind it.
+		// A sign is part of the number only with a digit right behind
+		// it.
 		m = *c == '-';
 		s = *c == '+' || *c == '-' ? c + 1 : c;
 		if (s == konec || *s < '0' || *s > '9') {
@@ -94,8 +113,8 @@ main(int argc, char *argv[])
 			fprintf(stderr, "ni števila v vrstici %lld\n", k);
 			return 5;
 		}
-		// Past INT_MAX the value clamps whatever digits follow, and they
-		// are still consumed.
+		// Past INT_MAX the value clamps whatever digits follow, and
+		// they are still consumed.
 		for (c = s, z = 0; c < konec && *c >= '0' && *c <= '9'; c++)
 			if (z <= INT_MAX)
 				z = z * 10 + (*c - '0');
@@ -106,17 +125,21 @@ main(int argc, char *argv[])
 		// cannot grow and counts as running out of memory, as does a
 		// new row whose table could not grow.
 		if (nova && vrstic < INT_MAX &&
-		    (vrstice = static_cast<int **>(realloc(vrstice, (vrstic + 1ul) * sizeof *vrstice))) != nullptr &&
-		    (dolžine = static_cast<int *>(realloc(dolžine, (vrstic + 1ul) * sizeof *dolžine))) != nullptr) {
+		    (vrstice = static_cast<int **>(realloc(vrstice,
+		    (vrstic + 1ul) * sizeof *vrstice))) != nullptr &&
+		    (dolžine = static_cast<int *>(realloc(dolžine,
+		    (vrstic + 1ul) * sizeof *dolžine))) != nullptr) {
 			vrstice[vrstic] = nullptr;
 			dolžine[vrstic] = 0;
 			vrstic++;
 			nova = false;
 		}
 		if (nova || (l = dolžine[vrstic - 1]) == INT_MAX ||
-		    (vrstice[vrstic - 1] = static_cast<int *>(realloc(vrstice[vrstic - 1], (l + 1ul) * sizeof **vrstice))) == nullptr) {
-			// With the address space used up, the stack may not grow
-			// for perror: the mapping is given back first.
+		    (vrstice[vrstic - 1] = static_cast<int *>(realloc(
+		    vrstice[vrstic - 1], (l + 1ul) * sizeof **vrstice))) ==
+		    nullptr) {
+			// With the address space used up, the stack may not
+			// grow for perror: the mapping is given back first.
 			munmap(vhod, statbuf.st_size);
 			errno = ENOMEM;
 			perror("realloc");
@@ -143,7 +166,8 @@ main(int argc, char *argv[])
 	for (i = 0, u = o; i < vrstic; i++) {
 		for (j = 0; j < dolžine[i]; j++) {
 			if (u > o + sizeof o - 16) {
-				fwrite_unlocked(o, 1, static_cast<size_t>(u - o), stderr);
+				fwrite_unlocked(o, 1,
+				    static_cast<size_t>(u - o), stderr);
 				u = o;
 			}
 			u = std::to_chars(u, o + sizeof o, vrstice[i][j]).ptr;
@@ -160,7 +184,8 @@ main(int argc, char *argv[])
 	// bytes pending; a descriptor shut from the start that was never
 	// written to fails the close with EBADF and loses nothing.
 	p = __fpending(stderr) != 0;
-	if (ferror_unlocked(stderr) || (fclose(stderr) != 0 && (p || errno != EBADF)))
+	if (ferror_unlocked(stderr) ||
+	    (fclose(stderr) != 0 && (p || errno != EBADF)))
 		return 7;
 	return 0;
 }

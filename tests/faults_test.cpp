@@ -1,6 +1,7 @@
 // Faults of the environment that the programs' own suites leave out: halfsum
 // with a reader that has gone or input that runs dry midway, gridload with
-// its standard streams broken and on files that cannot be mapped or read.
+// its standard streams broken and on files that cannot be mapped or read,
+// and all three with a close of their output that fails.
 #include "harness.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,6 +67,54 @@ TEST(Faults, AllocationFails)
 			else
 				EXPECT_RUN(r, c.out, c.err, 0);
 		}
+}
+
+// The close of a stream can fail after its last write has gone through, as
+// NFS reports a write that its server refused (failclose.c): the output may
+// be lost, and the run fails, with nothing left to write as with bytes
+// pending. wordmask and halfsum name fclose and end with 3; gridload's
+// product is standard error, so it ends with 7 and no message. EBADF with
+// nothing pending is a descriptor shut from the start, which loses nothing:
+// it is set on either side of EIO and ENOSPC.
+TEST(Faults, CloseFails)
+{
+	const std::string grid = fixture("close-grid", "1 2\n-3\n");
+	const std::string blank = fixture("close-blank", " \n\n");
+	const std::string echo = "berem vrstico\nberem vrstico\n1 2 \n-3 \n";
+	const struct {
+		const char *name;
+		std::string prog;
+		std::vector<std::string> argv;
+		std::string in;
+		int fd, e;
+		std::string out, err;
+		int status;
+	} cases[] = {
+		{"no line matched", wordmask, {"wordmask", "abc"}, "x\nabcd\n", 1, EIO, "",
+		 perror_text("fclose", EIO), 3},
+		{"no line matched", wordmask, {"wordmask", "abc"}, "x\nabcd\n", 1, ENOSPC, "",
+		 perror_text("fclose", ENOSPC), 3},
+		{"no line matched", wordmask, {"wordmask", "abc"}, "x\nabcd\n", 1, EBADF, "", "", 0},
+		{"empty input", wordmask, {"wordmask", ""}, "", 1, EIO, "", perror_text("fclose", EIO), 3},
+		{"a line matched", wordmask, {"wordmask", "a*c"}, "x\nabc\n", 1, EIO, "abc\n",
+		 perror_text("fclose", EIO), 3},
+		{"a line matched", wordmask, {"wordmask", "a*c"}, "x\nabc\n", 1, EBADF, "abc\n",
+		 perror_text("fclose", EBADF), 3},
+		{"the total", halfsum, {"halfsum"}, "h\nS\n", 1, EIO, "1\n",
+		 "sadi, 2, 0.500000\n" + perror_text("fclose", EIO), 3},
+		{"nothing echoed", gridload, {"gridload", blank}, "", 2, EIO, "", "", 7},
+		{"nothing echoed", gridload, {"gridload", blank}, "", 2, ENOSPC, "", "", 7},
+		{"nothing echoed", gridload, {"gridload", blank}, "", 2, EBADF, "", "", 0},
+		{"the echo", gridload, {"gridload", grid}, "", 2, ENOSPC, "", echo, 7},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.argv[0] + ", " + c.name + ", " + strerror(c.e));
+		Result r = run(c.prog, c.argv, bytes(c.in),
+			       {.env = {"LD_PRELOAD=" FAILCLOSE_SHIM, "FAILCLOSE=" + std::to_string(c.fd),
+					"FAILCLOSE_ERRNO=" + std::to_string(c.e),
+					"ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"}});
+		EXPECT_RUN(r, c.out, c.err, c.status);
+	}
 }
 
 // A stack of 256 KiB (ulimit -s 256) holds what each program keeps there.

@@ -328,20 +328,24 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 	// The test's own entries replace inherited ones of the same name (a
 	// caller's LC_ALL must not beat the test's LC_ALL=C); with argc0 the
 	// shim is preloaded, and a sanitizer runtime told not to insist on
-	// being loaded first.
+	// being loaded first. The programs hold their buffers to the exit,
+	// which releases them, so a sanitizer's leak check is off: it would
+	// report each of them.
 	std::vector<std::string> envs = opt.env;
+	std::string asan = "detect_leaks=0";
 	if (opt.argc0) {
 		envs.push_back("LD_PRELOAD=" + argv_shim);
 		envs.push_back("HARNESS_ARGC0=1");
-		bool merged = false;
-		for (std::string &e : envs)
-			if (e.rfind("ASAN_OPTIONS=", 0) == 0 && !merged) {
-				e += ":verify_asan_link_order=0";
-				merged = true;
-			}
-		if (!merged)
-			envs.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+		asan += ":verify_asan_link_order=0";
 	}
+	bool merged = false;
+	for (std::string &e : envs)
+		if (e.rfind("ASAN_OPTIONS=", 0) == 0 && !merged) {
+			e += ":" + asan;
+			merged = true;
+		}
+	if (!merged)
+		envs.push_back("ASAN_OPTIONS=" + asan);
 	for (std::string &e : envs)
 		if (e.rfind("LD_PRELOAD=", 0) == 0)
 			e = "LD_PRELOAD=" + preloadable(e.substr(11));

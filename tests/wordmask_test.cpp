@@ -139,6 +139,36 @@ TEST_P(WordmaskSharded, LongLines)
 		       "ab\n"});
 }
 
+// The line feeds are found 64 bytes at a time, and a line of the pattern's
+// length is told from the line feed before it: in the same 64 bytes, in an
+// earlier stretch, or none (the first line). With a pattern of wildcards
+// only, every line of its length matches and no other, so any line taken
+// for one of another length, or missed, shows. Lines of l - 1, l and l + 1
+// bytes follow one of each length from 0 to 130, which puts each of them,
+// and the line feed before it, at every place of the 64; lengths around 63
+// and 64 meet the shift of the mask by l + 1 at its end.
+TEST_P(WordmaskSharded, LinesOfEveryLengthAtEveryPlace)
+{
+	const size_t lengths[] = {0, 1, 2, 5, 31, 61, 62, 63, 64, 65, 66, 127, 128};
+	for (size_t t = 0; t < std::size(lengths); t++) {
+		if (!mine(t))
+			continue;
+		size_t l = lengths[t];
+		std::string in, out;
+		for (size_t n = 0; n <= 130; n++)
+			for (size_t m : {n, l + 1, l, l - 1}) {
+				if (m == l - 1 && l == 0)
+					continue;
+				std::string w(m, static_cast<char>('a' + m % 26));
+				in += w + "\n";
+				if (m == l)
+					out += w + "\n";
+			}
+		std::string name = "a pattern of " + std::to_string(l) + " wildcards";
+		check({name.c_str(), std::string(l, '*'), in, out});
+	}
+}
+
 // The longest pattern Linux passes, 128 KiB less its NUL, is longer than
 // any read from a pipe: the start of a candidate line is carried across
 // several reads, and compared there.

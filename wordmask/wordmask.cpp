@@ -11,7 +11,10 @@
 #include <cstring>
 
 #include <bit>
-#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 int
 main(int argc, char *argv[])
@@ -24,13 +27,15 @@ main(int argc, char *argv[])
 	int l;			// its length in bytes
 	int d, r;		// its first byte that is no "*", and the place
 				// after its last such byte: all a compare reads
-	bool prvi[256] = {};	// the bytes that a matching line can start with
+	u64 f;			// the low l bits set, when l < 63
 	int i;			// the place being compared
 
 	// The state that lives from one block to the next.
-	std::unique_ptr<char[], void (*)(void *)> buf(nullptr, free);
-				// l + 1 bytes, the block, 64 zeros
-	char *b;		// the block, just after the l + 1 bytes
+	char *buf;		// the carry's room, the block, 64 zeros: held
+				// to the exit, which releases it
+	size_t stran;		// the page size
+	char *b;		// the block, on the first page boundary after
+				// the l + 1 bytes
 	int m = 0;		// the bytes of a line's start, carried from the
 				// block before, that lie just in front of b
 
@@ -38,15 +43,25 @@ main(int argc, char *argv[])
 	int j;			// failed reads in a row
 	ssize_t n;		// the bytes that the read gave
 	char *e;		// the block's end
-	char *c;		// the start of the line being looked at
-	char *z;		// the line feed that ends it
+	char *c;		// the start of the line that the next line feed
+				// ends
+	char *z;		// a line feed
+	char *y;		// the line of l bytes that it ends
 	char *a, *o;		// the block's matching lines, moved up together
 				// to lie from a to o
 	char *s;		// the 64 bytes being scanned for line feeds
-	const unsigned char *q;	// eight of them
-	u64 w;			// the eight in one word, the first lowest
-	u64 t;			// a bit for each of the 64 that is a line feed
-	int k;			// the place of the eight among the 64
+	u64 t;			// a bit for each of the 64 that is a line feed,
+				// the first byte lowest
+	u64 w;			// the bits of t with a line feed l + 1 before
+	u64 v;			// the bits of t that end a line of l bytes
+	int k;			// a place among the 64
+#if defined(__SSE2__)
+	const __m128i nl = _mm_set1_epi8('\n');	// 16 line feeds
+	__m128i x;		// 16 of the 64
+#else
+	const unsigned char *q;	// eight of the 64
+	u64 x;			// the eight in one word, the first lowest
+#endif
 
 	bool p;			// at the end, bytes left in the output's buffer
 
@@ -64,15 +79,19 @@ main(int argc, char *argv[])
 		;
 	for (r = l; r > d && vzorec[r - 1] == '*'; r--)
 		;
-	for (i = 0; i < 256; i++)
-		prvi[i] = d > 0 || l == 0 ||
-		    i == static_cast<unsigned char>(vzorec[0]);
-	buf.reset(static_cast<char *>(malloc(l + 1 + blok + 64)));
+	f = l < 63 ? (u64{1} << l) - 1 : 0;
+	// The block starts on a page boundary, as the kernel copies into one
+	// fastest (a destination a few bytes past one took 1.7 times as long
+	// on some processors), with room for the carry just before it. The
+	// page comes from the system: 4 KiB, 16 KiB or 64 KiB, by machine.
+	stran = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+	buf = static_cast<char *>(malloc(l + stran + blok + 64));
 	if (buf == nullptr) {
 		perror("malloc");
 		return 4;
 	}
-	b = buf.get() + l + 1;
+	b = buf + l + 1;
+	b += (stran - reinterpret_cast<uintptr_t>(b) % stran) % stran;
 
 	// One forward pass over blocks, a read each. Only a line of the
 	// pattern's length is compared, in place in the block. The start of a
@@ -97,66 +116,95 @@ main(int argc, char *argv[])
 		e = b + n;
 		c = a = o = b - m;
 
-		// The line feeds are found 64 bytes at a time, in eight words
-		// of eight bytes: on a list of short words one memchr per line
-		// would cost more than the rest of the work. In each word,
-		// every byte that is no line feed gets its top bit set (no
-		// carry crosses from byte to byte), and a multiply gathers
-		// those eight bits into t, the first byte lowest, whatever the
-		// machine's byte order; turned over, t has a bit for each line
-		// feed. The 64 bytes after e are zeros, no line feeds.
+		// The line feeds are found 64 bytes at a time, as a mask t
+		// with a bit for each line feed, the first byte lowest: on a
+		// list of short words one memchr per line would cost more than
+		// the rest of the work. The 64 bytes after e are zeros, no line
+		// feeds.
 		memset(e, 0, 64);
 		for (s = c; s < e;) {
+#if defined(__SSE2__)
+			// Every amd64 has SSE2: four compares of 16 bytes, and
+			// movemask takes a bit of each byte, the first lowest.
+			for (t = 0, k = 0; k < 64; k += 16) {
+				x = _mm_loadu_si128(
+				    reinterpret_cast<const __m128i *>(s + k));
+				x = _mm_cmpeq_epi8(x, nl);
+				t |= u64{static_cast<unsigned>(
+				    _mm_movemask_epi8(x))} << k;
+			}
+#else
+			// Elsewhere eight words of eight bytes. In each word,
+			// every byte that is no line feed gets its top bit set
+			// (no carry crosses from byte to byte), and a multiply
+			// gathers those eight bits, the first byte lowest,
+			// whatever the machine's byte order; turned over, they
+			// are the line feeds.
 			q = reinterpret_cast<const unsigned char *>(s);
 			for (t = 0, k = 0; k < 64; k += 8, q += 8) {
-				w = u64{q[0]} | u64{q[1]} << 8 |
+				x = u64{q[0]} | u64{q[1]} << 8 |
 				    u64{q[2]} << 16 | u64{q[3]} << 24 |
 				    u64{q[4]} << 32 | u64{q[5]} << 40 |
 				    u64{q[6]} << 48 | u64{q[7]} << 56;
-				w ^= 0x0a0a0a0a0a0a0a0a;
-				w = (((w & 0x7f7f7f7f7f7f7f7f) +
-				    0x7f7f7f7f7f7f7f7f) | w) &
+				x ^= 0x0a0a0a0a0a0a0a0a;
+				x = (((x & 0x7f7f7f7f7f7f7f7f) +
+				    0x7f7f7f7f7f7f7f7f) | x) &
 				    0x8080808080808080;
-				t |= (w * 0x0002040810204081 >> 56) << k;
+				t |= (x * 0x0002040810204081 >> 56) << k;
 			}
 			t = ~t;
+#endif
 
-			// 64 bytes without a line feed that take the line at c
-			// past the pattern's length: its rest is skipped at
-			// once, as memchr costs less than words there. The scan
-			// goes on at the next line's start.
-			if (t == 0 && s + 64 - c > l) {
-				z = static_cast<char *>(memchr(s, '\n', e - s));
-				if (z == nullptr)
-					break;
-				s = c = z + 1;
+			// 64 bytes without a line feed: the line at c goes on.
+			// When that takes it past the pattern's length, its
+			// rest is skipped at once, as memchr costs less than
+			// the scan there, and the scan goes on at the next
+			// line's start.
+			if (t == 0) {
+				if (s + 64 - c > l) {
+					z = static_cast<char *>(
+					    memchr(s, '\n', e - s));
+					if (z == nullptr)
+						break;
+					s = c = z + 1;
+					continue;
+				}
+				s += 64;
 				continue;
 			}
 
-			// Bytes may be NUL: a line is measured by its line
-			// feed alone, and a matching one is written whole. The
-			// first byte is tested before the length: on lines of
-			// one or two letters, half of them have the pattern's
-			// length, and a test of the length first would leave
-			// the processor a coin toss at every line. A match is
-			// moved up behind the block's earlier ones, over bytes
-			// already scanned. (Flattened with a continue, this loop
-			// ran 1.2 instructions more a line.)
-			for (; t != 0; t &= t - 1) {
-				z = s + std::countr_zero(t);
-				if (prvi[static_cast<unsigned char>(*c)] &&
-				    z - c == l) {
-					for (i = d; i < r &&
-					    (vzorec[i] == '*' ||
-					    c[i] == vzorec[i]); i++)
-						;
-					if (i == r) {
-						memmove(o, c, l + 1);
-						o += l + 1;
-					}
+			// Only the lines of the pattern's length are compared,
+			// and the mask tells which they are, without a visit
+			// to every line end. The first line feed ends the line
+			// at c, which may have begun in an earlier 64 bytes or
+			// block. A later one at k ends a line of l bytes that
+			// began here when the line feed before it is at k - l
+			// - 1: its bit in w, where t meets t shifted by l + 1
+			// (for l < 63, as 64 bytes hold no longer line after a
+			// line feed), and no line feed lies between, the l bits
+			// of t below k. Bytes may be NUL: a line is measured by
+			// its line feed alone, and a matching one is written
+			// whole.
+			k = std::countr_zero(t);
+			v = s + k - c == l ? u64{1} << k : 0;
+			for (w = l < 63 ? t & t << (l + 1) : 0; w != 0;
+			    w &= w - 1)
+				if ((t >> (std::countr_zero(w) - l) & f) == 0)
+					v |= w & -w;
+			// A match is moved up behind the block's earlier ones,
+			// over bytes already scanned.
+			for (; v != 0; v &= v - 1) {
+				z = s + std::countr_zero(v);
+				y = z - l;
+				for (i = d; i < r && (vzorec[i] == '*' ||
+				    y[i] == vzorec[i]); i++)
+					;
+				if (i == r) {
+					memmove(o, y, l + 1);
+					o += l + 1;
 				}
-				c = z + 1;
 			}
+			c = s + 64 - std::countl_zero(t);
 			s += 64;
 		}
 
