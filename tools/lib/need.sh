@@ -134,7 +134,7 @@ needed() {	# needed SCRIPT
 		before=$(mktemp)
 		log=$(mktemp)
 		need_installed >"$before"
-		echo "$1: as root: $(need_commands | need_join '; ')${removes:+ (apt removes $removes)}" >&2
+		echo "$1: as root${removes:+ (apt removes $removes)}: $(need_commands | need_join '; ')" >&2
 		# The output is shown only when a step fails; what apt installed is
 		# noted, whether it failed or not.
 		while IFS= read -r line; do
@@ -169,6 +169,6 @@ needed() {	# needed SCRIPT
 	what=$need_missing
 	[ -z "$need_deps" ] || what="$what${what:+, }the build dependencies of debian/control"
 	[ -z "$need_whys" ] || what="$what${what:+; }to do as root: $need_whys"
-	echo "$1: missing $what; $line${removes:+ (apt removes $removes)}" >&2
+	echo "$1: missing $what${removes:+; installing them, apt removes $removes}; $line" >&2
 	exit 1
 }
