@@ -40,6 +40,10 @@ need_build() {	# need_build full|nocheck
 # A step that needs root, taken by needed after the install (its packages
 # are there by then): COMMAND is a line of sh, WHY what it is for.
 as_root() {	# as_root WHY COMMAND
+	case $need_steps in
+	*"$2
+"*) return 0 ;;
+	esac
 	need_whys="$need_whys${need_whys:+; }$1"
 	need_steps="$need_steps$2
 "
