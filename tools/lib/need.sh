@@ -146,6 +146,7 @@ needed() {	# needed SCRIPT
 			[ -z "$line" ] || $sudo env DEBIAN_FRONTEND=noninteractive sh -c "$line" >>"$log" 2>&1 || {
 				need_installed | comm -13 "$before" - >>"$list"
 				tail -n 20 "$log" >&2
+				rm -f "$before" "$log"
 				echo "$1: this failed (its output is above): $line" >&2
 				exit 1
 			}
