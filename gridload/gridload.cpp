@@ -38,6 +38,7 @@ main(int argc, char *argv[])
 	long long z;		// the digits read so far; stops growing past
 				// INT_MAX
 	bool m;			// the number has a minus sign
+	int x;			// the number's value, clamped to an int
 	int l;			// the length of the row being filled
 	long long k;		// a line number, when there is no number: a
 				// file can hold more than 2^31 lines
@@ -50,8 +51,9 @@ main(int argc, char *argv[])
 				// buffer
 
 	// The echo writes one short piece per number: one write each would
-	// dominate the run. The buffer is held to the exit, which flushes the
-	// stream through it after main returns, and then releases it.
+	// dominate the run. The buffer is held to the exit: the close at the
+	// end flushes the stream through it (the exit does, after an early
+	// return), and the exit releases it.
 	setvbuf(stderr, static_cast<char *>(malloc(1 << 16)), _IOFBF,
 	    1 << 16);
 
@@ -118,8 +120,8 @@ main(int argc, char *argv[])
 		for (c = s, z = 0; c < konec && *c >= '0' && *c <= '9'; c++)
 			if (z <= INT_MAX)
 				z = z * 10 + (*c - '0');
-		z = m ? -z : z;
-		z = z > INT_MAX ? INT_MAX : z < INT_MIN ? INT_MIN : z;
+		x = m ? (-z < INT_MIN ? INT_MIN : static_cast<int>(-z)) :
+		    (z > INT_MAX ? INT_MAX : static_cast<int>(z));
 
 		// Every array grows by exactly one entry. A count at INT_MAX
 		// cannot grow and counts as running out of memory, as does a
@@ -145,7 +147,7 @@ main(int argc, char *argv[])
 			perror("realloc");
 			return 6;
 		}
-		vrstice[vrstic - 1][l] = static_cast<int>(z);
+		vrstice[vrstic - 1][l] = x;
 		dolžine[vrstic - 1] = l + 1;
 
 		if (c == konec || *c == '\n') {

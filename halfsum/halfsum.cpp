@@ -24,7 +24,11 @@ main()
 	char *d;		// the denominators' texts, each with ", " after
 				// it
 	char *vhod;		// standard input's buffer, on a page boundary
+
+	// The set-up's scratch.
+	char *prostor;		// the allocation that vhod lies in
 	size_t stran;		// the page size
+	int k;			// an entry, while y and t are made
 
 	// Tables made before the pass, or as it meets their entries.
 	double y[1023];		// y[i] = 2^-(i+1), the weight of position i
@@ -35,7 +39,6 @@ main()
 	int e[1023];		// the length of position i's text, ", "
 				// included
 	char *h;		// the end of the texts made so far
-	int k;			// an entry, while y and t are made
 
 	// The state that lives across rows.
 	double z = 0;		// running total over all rows
@@ -68,8 +71,8 @@ main()
 	uint64_t ost;		// and what b holds past q
 	uint64_t cifre;		// q / 10^4 in 32 bits of fixed point
 
-	// o and d take 416 KiB, more than a small stack holds (ulimit -s 256):
-	// they come from the heap, once, before anything is read.
+	// o and d take 422 406 bytes, more than a small stack holds (ulimit -s
+	// 256): they come from the heap, once, before anything is read.
 	if ((o = static_cast<char *>(malloc(no + nd))) == nullptr) {
 		perror("malloc");
 		return 4;
@@ -83,10 +86,11 @@ main()
 	// starts on a page boundary, as the kernel copies into one fastest.
 	// Where it cannot be had, the stream allocates the page of its own.
 	stran = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-	vhod = static_cast<char *>(malloc(stran + nv));
-	if (vhod != nullptr)
-		vhod += (stran - reinterpret_cast<uintptr_t>(vhod) % stran) %
-		    stran;
+	prostor = static_cast<char *>(malloc(stran + nv));
+	vhod = prostor;
+	if (prostor != nullptr)
+		vhod = prostor + (stran - reinterpret_cast<uintptr_t>(prostor) %
+		    stran) % stran;
 	setvbuf(stdin, vhod, _IOFBF, nv);
 
 	// The weights, so that no addition waits for a division. Halving is
@@ -183,9 +187,12 @@ main()
 				// 2^-32 of 0 or 1: then f * 10^6 is near a
 				// half, or at one, and the exact way below
 				// decides, to even at a tie. The rounding
-				// itself takes no branch: one that the data
-				// decides, mispredicted about every other
-				// line, would cost more than the rest of it.
+				// itself is no branch: one on the digit past
+				// q, mispredicted about every other line,
+				// would cost more than the rest of it. The
+				// two branches that the data decides, to the
+				// exact way and to the carry into w, are
+				// rarely taken, and so rarely mispredicted.
 				w = static_cast<uint64_t>(
 				    static_cast<int64_t>(z));
 				f = z - static_cast<double>(

@@ -28,12 +28,13 @@ main(int argc, char *argv[])
 	int d, r;		// its first byte that is no "*", and the place
 				// after its last such byte: all a compare reads
 	u64 f;			// the low l bits set, when l < 63
-	int i;			// the place being compared
+
+	// The set-up's scratch.
+	size_t stran;		// the page size
 
 	// The state that lives from one block to the next.
 	char *buf;		// the carry's room, the block, 64 zeros: held
 				// to the exit, which releases it
-	size_t stran;		// the page size
 	char *b;		// the block, on the first page boundary after
 				// the l + 1 bytes
 	int m = 0;		// the bytes of a line's start, carried from the
@@ -54,7 +55,9 @@ main(int argc, char *argv[])
 				// the first byte lowest
 	u64 w;			// the bits of t with a line feed l + 1 before
 	u64 v;			// the bits of t that end a line of l bytes
-	int k;			// a place among the 64
+	int k;			// the place among the 64 of the bytes loaded
+	int h;			// the place among the 64 of the first line feed
+	int i;			// the place in a line being compared
 #if defined(__SSE2__)
 	const __m128i nl = _mm_set1_epi8('\n');	// 16 line feeds
 	__m128i x;		// 16 of the 64
@@ -185,8 +188,8 @@ main(int argc, char *argv[])
 			// of t below k. Bytes may be NUL: a line is measured by
 			// its line feed alone, and a matching one is written
 			// whole.
-			k = std::countr_zero(t);
-			v = s + k - c == l ? u64{1} << k : 0;
+			h = std::countr_zero(t);
+			v = s + h - c == l ? u64{1} << h : 0;
 			for (w = l < 63 ? t & t << (l + 1) : 0; w != 0;
 			    w &= w - 1)
 				if ((t >> (std::countr_zero(w) - l) & f) == 0)
