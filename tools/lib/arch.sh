@@ -1,15 +1,17 @@
 # shellcheck shell=dash # Debian's sh: POSIX and local (policy 10.4)
 # Sourced by the scripts that build or test for several architectures:
-# what cmake/architectures.txt, the one table of them, says. The functions
-# expect the top of the checkout as the current directory. Each reads the
-# file itself, so that a table that cannot be read fails them.
+# what cmake/architectures.txt, the one table of them, says. Every reading
+# of the table is here, beside the others that know its format, whether
+# one script calls it or several. The functions expect the top of the
+# checkout as the current directory; each reads the file itself, so that a
+# table that cannot be read fails it.
 
 # The architectures, in the table's order, on one line.
 archs() {
 	awk '!/^#/ && NF { printf "%s%s", s, $1; s = " " } END { print "" }' cmake/architectures.txt
 }
 # Those whose COLUMN holds WORD (among its words split at commas), on one
-# line. Only .ci/run calls it; it is here, as every reading of the table is.
+# line.
 archs_with() {	# archs_with COLUMN WORD
 	local n
 	n=$(arch_column "$1") || return
