@@ -55,7 +55,7 @@ arch_column() {	# arch_column COLUMN
 # The table's rows, after its heading as a row whose first word is "arch"
 # (the legend's line too), for an awk of the caller's.
 arch_table() {
-	sed -n 's/^# arch /arch /p; /^[^#]/p' cmake/architectures.txt
+	awk '/^# arch / { sub(/^# /, ""); print; next } !/^#/ && NF' cmake/architectures.txt
 }
 # Fails, naming the table's architectures, unless ARCH is one of them.
 arch_known() {	# arch_known SCRIPT ARCH
