@@ -120,7 +120,7 @@ need_installed() {
 		sed -n 's/^installed //p' | LC_ALL=C sort
 }
 needed() {	# needed SCRIPT
-	local sudo list before log removes kind name package line what
+	local sudo source_name list before log removes kind name package line what
 	[ -n "$need_deps$need_packages$need_steps" ] || { need_checks=; return 0; }
 	removes=$(need_removals)
 	# TOOLS_NO_INSTALL=1: name what is missing, take no step.
@@ -133,7 +133,10 @@ needed() {	# needed SCRIPT
 		sudo="sudo -n"
 	fi
 	if [ "$sudo" != no ]; then
-		list=${XDG_CACHE_HOME:-$HOME/.cache}/halfsum-wordmask-gridload/installed
+		# The list lies in the cache directory named after the package.
+		source_name=$(sed -n 's/^Source: *//p' debian/control)
+		[ -n "$source_name" ] || { echo "$1: debian/control names no Source" >&2; exit 1; }
+		list=${XDG_CACHE_HOME:-$HOME/.cache}/$source_name/installed
 		mkdir -p "${list%/*}"
 		before=$(mktemp)
 		log=$(mktemp)

@@ -2,7 +2,8 @@
 # Sourced by the scripts that make clean Debian systems with mmdebstrap,
 # sbuild and autopkgtest, in user namespaces, without real root
 # (tools/dist, tools/lib/check-fresh): what those need of the machine and
-# the user. docs/release.md says why.
+# the user, and the Debian mirror they are made from. docs/release.md says
+# why.
 
 # Fails when user namespaces are refused, naming the way out; notes with
 # as_root (need.sh) the subordinate ids that the user lacks, which the
@@ -40,4 +41,30 @@ need_namespaces() {	# need_namespaces SCRIPT
 			"for f in /etc/subuid /etc/subgid; do { grep '^root:' \$f; grep -v '^root:' \$f; } >\$f.new && mv \$f.new \$f; done"
 		break
 	done
+}
+
+# The Debian mirror that the clean systems are made from: DEBIAN_MIRROR
+# where it is set, otherwise the machine's own, as apt reads its sources
+# (one-line and deb822 files alike; an entry disabled or commented out is
+# none, and no Release file need have been fetched): the URI of the first
+# entry of type deb whose suite is a Debian release, one word such as
+# trixie or stable, not -updates, -backports or security's -security.
+# Ends the script, naming DEBIAN_MIRROR, where there is none.
+debian_mirror() {	# debian_mirror SCRIPT
+	local targets uri
+	if [ -n "${DEBIAN_MIRROR:-}" ]; then
+		echo "$DEBIAN_MIRROR"
+		return 0
+	fi
+	# shellcheck disable=SC2016 # apt-get expands the $(FIELD)s
+	if ! targets=$(apt-get indextargets --no-release-info --format '$(TARGET_OF) $(RELEASE) $(REPO_URI)' 2>&1); then
+		echo "$1: apt-get cannot list the machine's apt sources ($targets): set DEBIAN_MIRROR to the URI of a Debian mirror" >&2
+		exit 1
+	fi
+	uri=$(printf '%s\n' "$targets" | awk '$1 == "deb" && $2 ~ /^[a-z]+$/ { sub(/\/$/, "", $3); print $3; exit }')
+	if [ -z "$uri" ]; then
+		echo "$1: no Debian mirror in the machine's apt sources (no entry of type deb for a Debian release such as trixie or stable, security's aside): set DEBIAN_MIRROR to the URI of one" >&2
+		exit 1
+	fi
+	echo "$uri"
 }
