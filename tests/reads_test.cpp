@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,10 +49,9 @@ protected:
 		Result r = run(strace, a, file(input), {.out = Stdout{Stdout::Path, "/dev/null"}});
 		EXPECT_EQ(r.status, 0) << visible(r.err);
 		std::vector<unsigned long long> at;
-		const std::string trace = contents(log);
-		static const std::regex read0("^read\\(0, 0x([0-9a-f]+),", std::regex::multiline);
-		for (std::sregex_iterator m(trace.begin(), trace.end(), read0), end; m != end; ++m)
-			at.push_back(std::strtoull((*m)[1].str().c_str(), nullptr, 16));
+		for (const std::string &l : lines(contents(log)))
+			if (l.rfind("read(0, 0x", 0) == 0)
+				at.push_back(std::strtoull(l.c_str() + 10, nullptr, 16));
 		return at;
 	}
 };
