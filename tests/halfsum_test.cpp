@@ -279,7 +279,7 @@ TEST(Halfsum, FormatsLikePrintf)
 // it lies on. A fraction f = m / 2^s lies d / 2^(s - 6) millionths above
 // the half k + 1/2 when 15625 m = (2k + 1) 2^(s - 7) + d. For each place
 // 2^-s of the total's lowest bit (with an integer part of 0, each binade of
-// the fraction from [2^-21, 2^-20) to [1/2, 1); then integer parts up to
+// the fraction from [2^-21, 2^-20) to [1/2, 1); then integer parts below
 // 2^14, whose lowest bits are coarser) the totals aimed at are: the
 // multiples of 2^-s on either side of random halves and of the extreme
 // ones (k = 999999 rounds up into the integer), and some further off, past
@@ -330,11 +330,11 @@ TEST(Halfsum, RoundsNearHalfMillionthsLikePrintf)
 			mark(0);
 		ASSERT_EQ(z, t) << "the rows do not reach the total aimed at";
 	};
-	// m / 2^S just below the half k + 1/2 millionths, and r = (2k + 1)
-	// 2^(S - 7) - 15625 m.
-	auto below = [](uint64_t k, int S, int64_t &r) {
+	// m / 2^s just below the half k + 1/2 millionths, and r = (2k + 1)
+	// 2^(s - 7) - 15625 m.
+	auto below = [](uint64_t k, int s, int64_t &r) {
 		uint64_t q = (2 * k + 1) / 15625, rest = (2 * k + 1) % 15625;
-		for (int p = 0; p < S - 7; p++) {
+		for (int p = 0; p < s - 7; p++) {
 			q = 2 * q + (2 * rest >= 15625);
 			rest = 2 * rest % 15625;
 		}
@@ -349,7 +349,9 @@ TEST(Halfsum, RoundsNearHalfMillionthsLikePrintf)
 	for (uint64_t w : {1, 2, 3, 5, 64, 1000, 4095, 8191, 16383})
 		places.push_back({w, 53 - std::bit_width(w)});
 	std::vector<double> aims;
-	for (auto [w, s] : places) {
+	for (const auto &place : places) {
+		uint64_t w = place.first;
+		int s = place.second;
 		// m / 2^s lies in the binade of 2^-(s - 52) when w is 0;
 		// else it is below 1.
 		uint64_t lo = w == 0 ? 1ULL << 52 : 1, hi = w == 0 ? 1ULL << 53 : 1ULL << s;
@@ -405,6 +407,8 @@ TEST(Halfsum, RoundsNearHalfMillionthsLikePrintf)
 	aims.erase(std::unique(aims.begin(), aims.end()), aims.end());
 	for (double t : aims) {
 		reach(t);
+		if (HasFatalFailure())
+			return;
 		if (rng() % 4 == 0)
 			mark(static_cast<int>(100 + rng() % 923));
 	}
