@@ -1,7 +1,8 @@
 // Faults of the environment that the programs' own suites leave out: halfsum
-// with a reader that has gone or input that runs dry midway, gridload with
-// its standard streams broken and on files that cannot be mapped or read,
-// and all three with a close of their output that fails.
+// with a reader that has gone, input that runs dry midway, or standard error
+// failing for its traces, gridload with its standard streams broken and on
+// files that cannot be mapped or read, and all three with a close of their
+// output that fails.
 #include "harness.h"
 
 #include <fcntl.h>
@@ -14,6 +15,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,68 @@ TEST(Faults, HalfsumReaderGone)
 	EXPECT_RUN(r, "", "sadi, 2, 0.500000\n", 128 + 13);
 	r = run(halfsum, {"halfsum"}, bytes("h\nS\n"), {.out = widowed, .sigpipe_ignored = true});
 	EXPECT_RUN(r, "", "sadi, 2, 0.500000\n" + perror_text("fclose", EPIPE), 3);
+}
+
+// Whether the dynamic linker starts exe, so that LD_PRELOAD reaches it: its
+// ELF program headers name an interpreter. A static program has none.
+bool preloads(const std::string &exe)
+{
+	std::ifstream f(exe, std::ios::binary);
+	std::string h((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+	// An unsigned field of the file's byte order.
+	auto field = [&](size_t at, size_t size) {
+		unsigned long long v = 0;
+		for (size_t k = 0; k < size && at + k < h.size(); k++) {
+			size_t b = h[5] == 2 ? at + k : at + size - 1 - k;
+			v = v << 8 | static_cast<unsigned char>(h[b]);
+		}
+		return v;
+	};
+	if (h.size() < 64 || h.compare(0, 4, "\x7f" "ELF") != 0)
+		return false;
+	bool wide = h[4] == 2;
+	unsigned long long at = field(wide ? 32 : 28, wide ? 8 : 4);
+	unsigned long long size = field(wide ? 54 : 42, 2), count = field(wide ? 56 : 44, 2);
+	for (unsigned long long k = 0; k < count; k++)
+		if (field(static_cast<size_t>(at + k * size), 4) == 3)	// PT_INTERP
+			return true;
+	return false;
+}
+
+// Standard error that fails for the traces and works again after them
+// (failwrite.c), as a pipe that was full and has drained, then a total that
+// cannot be written, in printf (a terminal) or at the close: the status is
+// 3, and nothing more reaches standard error, as a stream that has failed
+// gets no message even where a later write to it would go through. The
+// first case shows that the stream takes the message when no trace failed.
+TEST(Faults, HalfsumTracesThenTotalFail)
+{
+	if (!preloads(halfsum))
+		GTEST_SKIP() << halfsum << " is static: LD_PRELOAD does not reach it";
+	std::string many = "h\n";
+	for (int k = 0; k < 20000; k++)
+		many += "S\n";
+	const struct {
+		const char *name;
+		std::string in;
+		Stdout out;
+		std::string eout, eerr;
+		int status;
+	} cases[] = {
+		{"stdout /dev/full, nothing traced", "h\n", full, "", perror_text("fclose", ENOSPC), 3},
+		{"stdout captured", "h\nS\n", capture, "1\n", "", 3},
+		{"stdout /dev/full", "h\nS\n", full, "", "", 3},
+		{"stdout closed", "h\nS\n", shut, "", "", 3},
+		{"stdout a hung-up terminal", "h\nS\n", hungup, "", "", 3},
+		{"stdout /dev/full, traces past a block", many, full, "", "", 3},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Result r = run(halfsum, {"halfsum"}, bytes(c.in),
+			       {.out = c.out, .env = {"LD_PRELOAD=" FAILWRITE_SHIM, "FAILWRITE=2",
+						      "ASAN_OPTIONS=verify_asan_link_order=0"}});
+		EXPECT_RUN(r, c.eout, c.eerr, c.status);
+	}
 }
 
 // halfsum and wordmask take their large buffers from the heap, once, before

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -201,6 +204,19 @@ TEST(Halfsum, WriteFailures)
 	}
 }
 
+// Thousands of trace lines: the first that differs, not a diff of all, which
+// would take gigabytes.
+void expect_traces(const std::string &got, const std::string &want)
+{
+	std::vector<std::string> w = lines(want), g = lines(got);
+	size_t k = 0;
+	while (k < w.size() && k < g.size() && w[k] == g[k])
+		k++;
+	EXPECT_EQ(k < g.size() ? g[k] : "(no more lines)", k < w.size() ? w[k] : "(no more lines)")
+		<< "trace line " << k + 1;
+	EXPECT_EQ(got.size(), want.size());
+}
+
 // The traces and the total are formatted without printf; they must be the
 // bytes printf gives. Random rows, each mark traced as printf would trace it:
 // low positions only (totals in 1/128ths, ties at six decimals), high
@@ -254,16 +270,154 @@ TEST(Halfsum, FormatsLikePrintf)
 		Result r = run(prog, {"halfsum"}, file(in));
 		EXPECT_EQ(r.out, line);
 		EXPECT_EQ(r.status, 0);
-		// Thousands of lines: the first that differs, not a diff of all,
-		// which would take gigabytes.
-		std::vector<std::string> want = lines(err), got = lines(r.err);
-		size_t k = 0;
-		while (k < want.size() && k < got.size() && want[k] == got[k])
-			k++;
-		EXPECT_EQ(k < got.size() ? got[k] : "(no more lines)", k < want.size() ? want[k] : "(no more lines)")
-			<< "trace line " << k + 1;
-		EXPECT_EQ(r.err.size(), err.size());
+		expect_traces(r.err, err);
 	}
+}
+
+// A total within about 2^-32 of a half-millionth takes an exact way to its
+// six decimals, as f * 10^6 in a double cannot tell which side of the half
+// it lies on. A fraction f = m / 2^s lies d / 2^(s - 6) millionths above
+// the half k + 1/2 when 15625 m = (2k + 1) 2^(s - 7) + d. For each place
+// 2^-s of the total's lowest bit (with an integer part of 0, each binade of
+// the fraction from [2^-21, 2^-20) to [1/2, 1); then integer parts below
+// 2^14, whose lowest bits are coarser) the totals aimed at are: the
+// multiples of 2^-s on either side of random halves and of the extreme
+// ones (k = 999999 rounds up into the integer), and some further off, past
+// what the exact way takes; and, for a table of small d, a k that gives it
+// (two, of opposite parity) with the multiples next to it: d = 0 is a tie,
+// rounded to even, and where |d| < 15625 only the bits of g, below the
+// product's split at bit 26, tell the total from a tie. Rows of one mark,
+// from the lowest weight up, take the total from one aim to the next, so
+// that every sum on the way is exact; after some aims a mark at a position
+// of 100 to 1022 adds nothing, and the total is traced again with a long
+// denominator. Every trace is checked against printf's.
+TEST(Halfsum, RoundsNearHalfMillionthsLikePrintf)
+{
+	std::mt19937_64 rng(41);
+	std::string in = "h\n", err;
+	char line[512];
+	double z = 0;
+	auto mark = [&](int i) {
+		in += dots(static_cast<size_t>(i)) + "S\n";
+		z += std::ldexp(1, -(i + 1));
+		std::snprintf(line, sizeof line, "sadi, %.0f, %f\n", std::ldexp(1, i + 1), z);
+		err += line;
+	};
+	// The integer part of x; b[i] is the bit 2^-(i+1) of its fraction.
+	auto bits = [](double x, std::vector<int> &b) {
+		auto w = static_cast<uint64_t>(x);
+		double f = x - static_cast<double>(w);
+		for (int i = 0; f > 0; i++)
+			if (f >= std::ldexp(1, -(i + 1))) {
+				b[static_cast<size_t>(i)] = 1;
+				f -= std::ldexp(1, -(i + 1));
+			}
+		return w;
+	};
+	auto reach = [&](double t) {
+		std::vector<int> a(1100), b(1100), d(1100);
+		uint64_t units = bits(t, a) - bits(z, b);
+		int borrow = 0;
+		for (size_t i = d.size(); i-- > 0;) {
+			int v = a[i] - b[i] - borrow;
+			borrow = v < 0;
+			d[i] = v & 1;
+		}
+		for (int i = static_cast<int>(d.size()); i-- > 0;)
+			if (d[static_cast<size_t>(i)] != 0)
+				mark(i);
+		for (uint64_t u = 0; u < 2 * (units - static_cast<uint64_t>(borrow)); u++)
+			mark(0);
+		ASSERT_EQ(z, t) << "the rows do not reach the total aimed at";
+	};
+	// m / 2^s just below the half k + 1/2 millionths, and r = (2k + 1)
+	// 2^(s - 7) - 15625 m.
+	auto below = [](uint64_t k, int s, int64_t &r) {
+		uint64_t q = (2 * k + 1) / 15625, rest = (2 * k + 1) % 15625;
+		for (int p = 0; p < s - 7; p++) {
+			q = 2 * q + (2 * rest >= 15625);
+			rest = 2 * rest % 15625;
+		}
+		r = static_cast<int64_t>(rest);
+		return q;
+	};
+
+	// The places of the lowest bit: 2^-s, for an integer part w.
+	std::vector<std::pair<uint64_t, int>> places;
+	for (int s = 53; s <= 73; s++)
+		places.push_back({0, s});
+	for (uint64_t w : {1, 2, 3, 5, 64, 1000, 4095, 8191, 16383})
+		places.push_back({w, 53 - std::bit_width(w)});
+	std::vector<double> aims;
+	for (const auto &place : places) {
+		uint64_t w = place.first;
+		int s = place.second;
+		// m / 2^s lies in the binade of 2^-(s - 52) when w is 0;
+		// else it is below 1.
+		uint64_t lo = w == 0 ? 1ULL << 52 : 1, hi = w == 0 ? 1ULL << 53 : 1ULL << s;
+		auto klo = static_cast<uint64_t>(w == 0 ? std::ldexp(1e6, 52 - s) : 0);
+		auto khi = static_cast<uint64_t>(w == 0 ? std::min(999999.0, std::ldexp(1e6, 53 - s)) : 999999);
+		double reach_d = std::ldexp(1, s - 35);	// |d| past the exact way's
+		auto aim = [&](uint64_t m, int64_t d) {
+			if (m >= lo && m < hi && std::fabs(static_cast<double>(d)) <= reach_d)
+				aims.push_back(static_cast<double>(w) + std::ldexp(static_cast<double>(m), -s));
+		};
+		std::vector<uint64_t> ks = {klo, khi};
+		for (int n = 0; n < 3; n++)
+			ks.push_back(klo + rng() % (khi - klo + 1));
+		for (uint64_t k : ks) {
+			int64_t r;
+			uint64_t q = below(k, s, r);
+			aim(q, -r);
+			aim(q + 1, 15625 - r);
+			for (int e = 0; e < 40; e += 3) {
+				aim(q - (1ULL << e), -r - 15625 * (1LL << e));
+				aim(q + 1 + (1ULL << e), 15625 - r + 15625 * (1LL << e));
+			}
+		}
+		// 2k + 1 = -d / 2^(s - 7) mod 15625, made odd, plus a
+		// multiple of 31250.
+		uint64_t inv = 1;
+		for (int p = 0; p < s - 7; p++)
+			inv = inv * 7813 % 15625;
+		for (int64_t d : {0, 1, -1, 2, -2, 3, -3, 5, -7, 16, -16, 100, -128, 1000, -1024, 7812, -7812}) {
+			uint64_t a = static_cast<uint64_t>((15625 - d % 15625) % 15625) * inv % 15625;
+			if (a % 2 == 0)
+				a += 15625;
+			if (2 * khi + 1 < a)
+				continue;
+			uint64_t vlo = 2 * klo + 1 > a ? (2 * klo + 1 - a + 31249) / 31250 : 0;
+			uint64_t vhi = (2 * khi + 1 - a) / 31250;
+			if (vlo > vhi)
+				continue;
+			uint64_t v = vlo + rng() % (vhi - vlo + 1);
+			for (uint64_t u : {v, v + 1 <= vhi ? v + 1 : v - 1}) {
+				if (u < vlo || u > vhi)
+					continue;
+				int64_t r;
+				uint64_t m = below((a + 31250 * u - 1) / 2, s, r) + (d > 0);
+				ASSERT_EQ(((r + d) % 15625 + 15625) % 15625, 0) << "d " << d;
+				aim(m, d);
+				aim(m - 1, d - 15625);
+				aim(m + 1, d + 15625);
+			}
+		}
+	}
+	std::sort(aims.begin(), aims.end());
+	aims.erase(std::unique(aims.begin(), aims.end()), aims.end());
+	for (double t : aims) {
+		reach(t);
+		if (HasFatalFailure())
+			return;
+		if (rng() % 4 == 0)
+			mark(static_cast<int>(100 + rng() % 923));
+	}
+
+	std::snprintf(line, sizeof line, "%.0f\n", std::ceil(z));
+	Result r = run(prog, {"halfsum"}, file(in));
+	EXPECT_EQ(r.out, line);
+	EXPECT_EQ(r.status, 0);
+	expect_traces(r.err, err);
 }
 
 // A total past 2^31 - 1 takes more than 2^32 rows (8 GB of input and hours
