@@ -134,11 +134,12 @@ extern const std::string argv_shim;
 bool under_valgrind();
 
 // In a build that tests the programs of another architecture (configured
-// with TEST_PROGRAMS_DIR), run() starts every program whose ELF header names
-// another machine than the runner's own through the emulator given at
-// configure time (TEST_EMULATOR, qemu-user's command line: -0 gives argv[0],
-// -E the entries of LD_PRELOAD, which the emulator's own dynamic linker must
-// not see); the system's tools that tests use as oracles run as they are.
+// with TEST_PROGRAMS_DIR and TEST_SHIMS_DIR), run() starts every program
+// whose ELF header names another machine than the runner's own through the
+// emulator given at configure time (TEST_EMULATOR, qemu-user's command
+// line: -0 gives argv[0], -E the entries of LD_PRELOAD, which the
+// emulator's own dynamic linker must not see); the system's tools that
+// tests use as oracles run as they are.
 // A run with .address_space set cannot be had there, as the limit would bind
 // the emulator, which reserves the target's address space whole: a test
 // that needs one skips when under_emulator(). With valgrind asked for, every
