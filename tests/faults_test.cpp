@@ -15,8 +15,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,32 +39,6 @@ TEST(Faults, HalfsumReaderGone)
 	EXPECT_RUN(r, "", "sadi, 2, 0.500000\n" + perror_text("fclose", EPIPE), 3);
 }
 
-// Whether the dynamic linker starts exe, so that LD_PRELOAD reaches it: its
-// ELF program headers name an interpreter. A static program has none.
-bool preloads(const std::string &exe)
-{
-	std::ifstream f(exe, std::ios::binary);
-	std::string h((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-	// An unsigned field of the file's byte order.
-	auto field = [&](size_t at, size_t size) {
-		unsigned long long v = 0;
-		for (size_t k = 0; k < size && at + k < h.size(); k++) {
-			size_t b = h[5] == 2 ? at + k : at + size - 1 - k;
-			v = v << 8 | static_cast<unsigned char>(h[b]);
-		}
-		return v;
-	};
-	if (h.size() < 64 || h.compare(0, 4, "\x7f" "ELF") != 0)
-		return false;
-	bool wide = h[4] == 2;
-	unsigned long long at = field(wide ? 32 : 28, wide ? 8 : 4);
-	unsigned long long size = field(wide ? 54 : 42, 2), count = field(wide ? 56 : 44, 2);
-	for (unsigned long long k = 0; k < count; k++)
-		if (field(static_cast<size_t>(at + k * size), 4) == 3)	// PT_INTERP
-			return true;
-	return false;
-}
-
 // Standard error that fails for the traces and works again after them
 // (failwrite.c), as a pipe that was full and has drained, then a total that
 // cannot be written, in printf (a terminal) or at the close: the status is
@@ -75,8 +47,8 @@ bool preloads(const std::string &exe)
 // first case shows that the stream takes the message when no trace failed.
 TEST(Faults, HalfsumTracesThenTotalFail)
 {
-	if (!preloads(halfsum))
-		GTEST_SKIP() << halfsum << " is static: LD_PRELOAD does not reach it";
+	if (static_program(halfsum))
+		GTEST_SKIP() << halfsum << " is linked statically: it ignores LD_PRELOAD, which this test needs";
 	std::string many = "h\n";
 	for (int k = 0; k < 20000; k++)
 		many += "S\n";

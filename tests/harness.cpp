@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -175,6 +176,37 @@ void emulate(std::string &exe, std::vector<std::string> &argv, std::vector<std::
 
 } // namespace
 
+bool static_program(const std::string &exe)
+{
+	static std::map<std::string, bool> known;
+	auto k = known.find(exe);
+	if (k != known.end())
+		return k->second;
+	std::ifstream f(exe, std::ios::binary);
+	const std::string b{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+	// A field of the header or of a program header, in the file's byte
+	// order; 0 past the end.
+	auto field = [&b](size_t at, size_t size) {
+		unsigned long long v = 0;
+		for (size_t i = 0; i < size && at + size <= b.size(); i++)
+			v = v << 8 | static_cast<unsigned char>(b[b[5] == 2 ? at + i : at + size - 1 - i]);
+		return v;
+	};
+	bool found = false;
+	if (b.size() >= 64 && b.compare(0, 4, "\x7f" "ELF") == 0) {
+		const bool wide = b[4] == 2;	// ELFCLASS64
+		const unsigned long long phoff = wide ? field(32, 8) : field(28, 4);
+		const unsigned long long phentsize = wide ? field(54, 2) : field(42, 2);
+		const unsigned long long phnum = wide ? field(56, 2) : field(44, 2);
+		bool interp = false;
+		for (unsigned long long i = 0; i < phnum; i++)
+			interp = interp || field(phoff + i * phentsize, 4) == 3;	// PT_INTERP
+		found = !interp;
+	}
+	known[exe] = found;
+	return found;
+}
+
 std::string scratch()
 {
 	static Scratch s;
@@ -259,6 +291,19 @@ Result run(const std::string &exe, const std::vector<std::string> &argv,
 	static int counter;
 	int inpipe[2] = {-1, -1}, outpipe[2] = {-1, -1}, errpipe[2] = {-1, -1};
 	int infd = -1, outfd = -1;
+
+	// A static program ignores LD_PRELOAD: a run that preloads a library
+	// into it cannot be had.
+	const bool preloads = opt.argc0 || std::any_of(opt.env.begin(), opt.env.end(), [](const std::string &e) {
+		return e.rfind("LD_PRELOAD=", 0) == 0;
+	});
+	if (preloads && static_program(exe)) {
+		[&exe] {
+			GTEST_SKIP() << exe.substr(exe.rfind('/') + 1)
+				     << " is linked statically: it ignores LD_PRELOAD, which this run needs";
+		}();
+		return {"", "", -1, true};
+	}
 
 	// A reader that has gone must show up as a failed write, not kill us.
 	signal(SIGPIPE, SIG_IGN);

@@ -81,9 +81,14 @@ struct Result {
 	std::string out;	// standard output
 	std::string err;	// standard error
 	int status;		// exit status, or 128 + signal number
+	bool skipped = false;	// not run: see static_program()
 };
 
 // Runs exe with argv (argv[0] included; ignored when opt.argc0 is set).
+// A run that preloads a library (.argc0, or LD_PRELOAD among .env) into a
+// program linked statically, which ignores LD_PRELOAD, is not made: the
+// test is marked skipped with the reason, its other runs go on, and
+// EXPECT_RUN passes over the run's result.
 Result run(const std::string &exe, const std::vector<std::string> &argv,
 	   const Stdin &in, const Options &opt = {});
 
@@ -129,16 +134,21 @@ extern const std::string argv_shim;
 bool under_valgrind();
 
 // In a build that tests the programs of another architecture (configured
-// with TEST_PROGRAMS_DIR), run() starts every program whose ELF header names
-// another machine than the runner's own through the emulator given at
-// configure time (TEST_EMULATOR, qemu-user's command line: -0 gives argv[0],
-// -E the entries of LD_PRELOAD, which the emulator's own dynamic linker must
-// not see); the system's tools that tests use as oracles run as they are.
+// with TEST_PROGRAMS_DIR and TEST_SHIMS_DIR), run() starts every program
+// whose ELF header names another machine than the runner's own through the
+// emulator given at configure time (TEST_EMULATOR, qemu-user's command
+// line: -0 gives argv[0], -E the entries of LD_PRELOAD, which the
+// emulator's own dynamic linker must not see); the system's tools that
+// tests use as oracles run as they are.
 // A run with .address_space set cannot be had there, as the limit would bind
 // the emulator, which reserves the target's address space whole: a test
 // that needs one skips when under_emulator(). With valgrind asked for, every
 // test skips: valgrind runs no program of another architecture.
 bool under_emulator();
+
+// Whether exe is linked statically: an ELF file whose program headers name
+// no program interpreter (PT_INTERP), as the static archives' programs are.
+bool static_program(const std::string &exe);
 
 // A long test splits its cases over kShards test processes, which ctest
 // runs side by side: case t belongs to shard t % kShards. Under valgrind one
@@ -150,9 +160,12 @@ protected:
 	bool mine(size_t t) const { return static_cast<int>(t % kShards) == GetParam(); }
 };
 
-// Compares one run with what was expected, stream by stream, showing both.
+// Compares one run with what was expected, stream by stream, showing both;
+// a run that was not made (Result.skipped) is passed over.
 #define EXPECT_RUN(r, eout, eerr, estatus)                      \
 	do {                                                    \
+		if ((r).skipped)                                \
+			break;                                  \
 		EXPECT_EQ(visible((r).out), visible(eout)) << "stdout"; \
 		EXPECT_EQ(visible((r).err), visible(eerr)) << "stderr"; \
 		EXPECT_EQ((r).status, (estatus)) << "exit status"; \
