@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -258,17 +259,18 @@ TEST_P(WordmaskSharded, LineFeedsAtEveryPlace)
 	}
 }
 
-// The block, 256 KiB, lies on a page boundary after room for the carry, the
-// start of a line that the block before left unfinished: its l bytes while
-// it can still match, l + 1 of a longer one. After the block come 64 zero
-// bytes. A regular file fills every block, so a list of several blocks
-// meets these edges at each block's end: here each end falls at a chosen
-// place of a line of l - 1 to l + 2 bytes or of a long one, and lines of
-// the pattern's length follow. Some pattern lengths put the buffer's edges
-// at those of its allocation: the carry starting at its first byte, the
-// zeros ending at its last, or one byte before it. Where they lie depends
-// on the allocator's place in a page, which this process's own malloc
-// gives for builds like this one; glibc's is 16 bytes (8 on 32-bit
+// A regular file is read in blocks of 256 KiB, each on a page boundary
+// after room for the carry (the start of a line that the block before left
+// unfinished: its l bytes while it can still match, l + 1 of a longer one)
+// and followed by 64 zero bytes. Here each block's end falls at a chosen
+// place of a line of l - 1 to l + 2 bytes or of a long one, after a long
+// line whose rest is skipped at once, so that the 64 bytes scanned start
+// with the line; lines of about the pattern's length follow in the next
+// block. Some pattern lengths put the buffer's edges at those of its
+// allocation: the carry starting at its first byte, the zeros ending at its
+// last byte or one byte before it. Which lengths do depends on where the
+// allocator puts the buffer in its page: this process's own malloc tells it
+// for builds like this one; glibc's is 16 bytes into one (8 on 32-bit
 // machines), AddressSanitizer's 2,048 and valgrind's 64.
 TEST_P(WordmaskSharded, BlockEnds)
 {
@@ -278,7 +280,7 @@ TEST_P(WordmaskSharded, BlockEnds)
 	ASSERT_NE(probe, nullptr);
 	const size_t own = reinterpret_cast<uintptr_t>(probe) % page;
 	free(probe);
-	std::vector<size_t> lengths = {0, 1, 2, 31, 62, 63, 64, 65, 127, 128};
+	std::vector<size_t> lengths = {0, 1, 2, 3, 31, 32, 61, 62, 63, 64, 65, 127, 128};
 	for (size_t offset : {own, size_t{8}, size_t{16}, size_t{64}, size_t{2048}}) {
 		size_t l = (page - (offset + 1) % page) % page;	// b = buf + l + 1
 		for (size_t k : {l, l + 1, l + 2})
@@ -293,13 +295,14 @@ TEST_P(WordmaskSharded, BlockEnds)
 		for (size_t n : {l - 1, l, l + 1, l + 2, 2 * l + 100}) {
 			if (n + 1 == 0)
 				continue;
-			for (size_t x : {size_t{0}, size_t{1}, n / 2, l - 1, l, l + 1, n, n + 1}) {
+			for (size_t x : std::set<size_t>{0, 1, n / 2, l - 1, l, l + 1, n, n + 1}) {
 				if (x > n + 1)
 					continue;
 				// Long lines up to the one before the line whose
-				// x-th byte starts the next block.
+				// byte x (from 0) is the next block's first; the
+				// last of them is at least l + 4000 bytes long too.
 				size_t end = (in.s.size() + x + 1) / blok * blok + blok;
-				while (in.s.size() + l + 8000 < end - x - 1)
+				while (end - x - 1 - in.s.size() > 2 * (l + 4001))
 					in.add(l + 4000);
 				in.add(end - x - 1 - in.s.size());
 				in.add(n);
