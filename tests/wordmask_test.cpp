@@ -191,9 +191,10 @@ std::string matching(const std::string &p, const std::string &in)
 	return out;
 }
 
-// A list whose lines each have a byte of their own, so that a line taken
-// for one of another length, two lines taken for one, or a line missed
-// shows in what a pattern of wildcards writes.
+// A list whose lines are each made of one byte, another than the lines
+// next to it have, so that a line taken for one of another length, two
+// lines taken for one, or a line missed shows in what a pattern of
+// wildcards writes.
 struct List {
 	std::string s;
 	size_t lines = 0;
@@ -215,16 +216,17 @@ struct List {
 	void to(size_t p) { add((p + 64 - s.size() % 64) % 64); }
 };
 
-// The line feeds are found 64 bytes at a time, from the block's start while
-// every 64 bytes hold one (a regular file under 256 KiB is one block, and
-// its lines here are 63 bytes at most while the pattern is), and a line of
-// the pattern's length l within the 64 is told by the line feed l + 1
-// bytes before its own, with none between. For each l that 64 bytes can
-// hold a line of, and the two after, two line feeds l + 1 apart stand at
-// every place, the second in the same 64 bytes or in the next, with no line
-// feed between, with one next to either, in the middle, at both ends or
-// at every byte; and two l or l + 2 apart. Through a pipe in pieces of up
-// to about two lines, the same lines cross the ends of reads, carried.
+// The line feeds are found 64 bytes at a time, and a line of the pattern's
+// length l within the 64 is told by the line feed l + 1 bytes before its
+// own, with none between. The 64 bytes lie at multiples of 64 from the
+// block's start while each holds a line feed: here a regular file is one
+// block, and for l up to 62 no line is longer than 63 bytes. For each l
+// that 64 bytes can hold a line of, and the two after, two line feeds
+// l + 1 apart stand at every place, the second in the same 64 bytes or in
+// the next, with no line feed between, with one next to either, in the
+// middle, at both ends or at every byte; and two l or l + 2 apart. Through
+// a pipe in pieces of up to about two lines, the same lines cross the ends
+// of reads, carried.
 TEST_P(WordmaskSharded, LineFeedsAtEveryPlace)
 {
 	for (size_t l = 0; l <= 64; l++) {
@@ -233,15 +235,14 @@ TEST_P(WordmaskSharded, LineFeedsAtEveryPlace)
 		std::vector<std::pair<size_t, std::vector<size_t>>> shapes = {{l, {}}, {l + 1, {}}};
 		if (l >= 1)
 			shapes.insert(shapes.end(), {{l - 1, {}}, {l, {0}}});
-		if (l >= 2)
+		if (l >= 2) {
 			shapes.push_back({l, {l - 1}});
-		if (l >= 3)
-			shapes.insert(shapes.end(), {{l, {l / 2}}, {l, {0, l - 1}}});
-		if (l >= 4) {
 			shapes.push_back({l, {}});
 			for (size_t i = 0; i < l; i++)
 				shapes.back().second.push_back(i);
 		}
+		if (l >= 3)
+			shapes.insert(shapes.end(), {{l, {l / 2}}, {l, {0, l - 1}}});
 		List in;
 		in.add(l);
 		for (const auto &[n, feeds] : shapes)
