@@ -2,12 +2,18 @@
 #include "harness.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -166,6 +172,151 @@ TEST_P(WordmaskSharded, LinesOfEveryLengthAtEveryPlace)
 			}
 		std::string name = "a pattern of " + std::to_string(l) + " wildcards";
 		check({name.c_str(), std::string(l, '*'), in, out});
+	}
+}
+
+// What wordmask p writes, found the plain way: the list split at its line
+// feeds, and each line of p's length kept whose bytes equal p's wherever p
+// holds no "*". An unterminated last line is no line.
+std::string matching(const std::string &p, const std::string &in)
+{
+	std::string out;
+	for (size_t i = 0, j; (j = in.find('\n', i)) != std::string::npos; i = j + 1) {
+		bool same = j - i == p.size();
+		for (size_t k = 0; same && k < p.size(); k++)
+			same = p[k] == '*' || p[k] == in[i + k];
+		if (same)
+			out.append(in, i, p.size() + 1);
+	}
+	return out;
+}
+
+// A list whose lines are each made of one byte, another than the lines
+// next to it have, so that a line taken for one of another length, two
+// lines taken for one, or a line missed shows in what a pattern of
+// wildcards writes.
+struct List {
+	std::string s;
+	size_t lines = 0;
+
+	char byte() const { return "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"[lines % 62]; }
+	// n bytes with line feeds at the places given, then a line feed.
+	void add(size_t n, const std::vector<size_t> &feeds = {})
+	{
+		for (size_t i = 0; i < n; i++) {
+			bool feed = std::find(feeds.begin(), feeds.end(), i) != feeds.end();
+			s += feed ? '\n' : byte();
+			lines += feed;
+		}
+		s += '\n';
+		lines++;
+	}
+	// A line whose line feed lies at place p of a 64-byte stretch
+	// counted from the list's start.
+	void to(size_t p) { add((p + 64 - s.size() % 64) % 64); }
+};
+
+// The line feeds are found 64 bytes at a time, and a line of the pattern's
+// length l within the 64 is told by the line feed l + 1 bytes before its
+// own, with none between. The 64 bytes lie at multiples of 64 from the
+// block's start while each holds a line feed: here a regular file is one
+// block, and for l up to 62 no line is longer than 63 bytes. For each l
+// that 64 bytes can hold a line of, and the two after, two line feeds
+// l + 1 apart stand at every place, the second in the same 64 bytes or in
+// the next, with no line feed between, with one next to either, in the
+// middle, at both ends or at every byte; and two l or l + 2 apart. Through
+// a pipe in pieces of up to about two lines, the same lines cross the ends
+// of reads, carried.
+TEST_P(WordmaskSharded, LineFeedsAtEveryPlace)
+{
+	for (size_t l = 0; l <= 64; l++) {
+		if (!mine(l))
+			continue;
+		std::vector<std::pair<size_t, std::vector<size_t>>> shapes = {{l, {}}, {l + 1, {}}};
+		if (l >= 1)
+			shapes.insert(shapes.end(), {{l - 1, {}}, {l, {0}}});
+		if (l >= 2) {
+			shapes.push_back({l, {l - 1}});
+			shapes.push_back({l, {}});
+			for (size_t i = 0; i < l; i++)
+				shapes.back().second.push_back(i);
+		}
+		if (l >= 3)
+			shapes.insert(shapes.end(), {{l, {l / 2}}, {l, {0, l - 1}}});
+		List in;
+		in.add(l);
+		for (const auto &[n, feeds] : shapes)
+			for (size_t p = 0; p < 64; p++) {
+				in.to(p);
+				in.add(n, feeds);
+			}
+		const std::string pattern(l, '*'), out = matching(pattern, in.s);
+		for (const Stdin &s : {file(in.s), pieces(in.s, static_cast<unsigned>(2 * l + 3))}) {
+			SCOPED_TRACE("a pattern of " + std::to_string(l) + " wildcards, " +
+				     (s.kind == Stdin::File ? "a regular file" : "pieces"));
+			Result r = run(prog, {"wordmask", pattern}, s);
+			EXPECT_RUN(r, out, "", 0);
+		}
+	}
+}
+
+// A regular file is read in blocks of 256 KiB, each on a page boundary
+// after room for the carry (the start of a line that the block before left
+// unfinished: its l bytes while it can still match, l + 1 of a longer one)
+// and followed by 64 zero bytes. Here each block's end falls at a chosen
+// place of a line of l - 1 to l + 2 bytes or of a long one, after a long
+// line whose rest is skipped at once, so that the 64 bytes scanned start
+// with the line; lines of about the pattern's length follow in the next
+// block. Some pattern lengths put the buffer's edges at those of its
+// allocation: the carry starting at its first byte, the zeros ending at its
+// last byte or one byte before it. Which lengths do depends on where the
+// allocator puts the buffer in its page: this process's own malloc tells it
+// for builds like this one; glibc's is 16 bytes into one (8 on 32-bit
+// machines), AddressSanitizer's 2,048 and valgrind's 64.
+TEST_P(WordmaskSharded, BlockEnds)
+{
+	const size_t blok = 1 << 18;
+	const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+	void *probe = malloc(blok + 2 * page + 64);
+	ASSERT_NE(probe, nullptr);
+	const size_t own = reinterpret_cast<uintptr_t>(probe) % page;
+	free(probe);
+	std::vector<size_t> lengths = {0, 1, 2, 3, 31, 32, 61, 62, 63, 64, 65, 127, 128};
+	for (size_t offset : {own, size_t{8}, size_t{16}, size_t{64}, size_t{2048}}) {
+		size_t l = (page - (offset + 1) % page) % page;	// b = buf + l + 1
+		for (size_t k : {l, l + 1, l + 2})
+			if (std::find(lengths.begin(), lengths.end(), k) == lengths.end())
+				lengths.push_back(k);
+	}
+	for (size_t t = 0; t < lengths.size(); t++) {
+		if (!mine(t))
+			continue;
+		const size_t l = lengths[t];
+		List in;
+		for (size_t n : {l - 1, l, l + 1, l + 2, 2 * l + 100}) {
+			if (n + 1 == 0)
+				continue;
+			for (size_t x : std::set<size_t>{0, 1, n / 2, l - 1, l, l + 1, n, n + 1}) {
+				if (x > n + 1)
+					continue;
+				// Long lines up to the one before the line whose
+				// byte x (from 0) is the next block's first; the
+				// last of them is at least l + 4000 bytes long too.
+				size_t end = (in.s.size() + x + 1) / blok * blok + blok;
+				while (end - x - 1 - in.s.size() > 2 * (l + 4001))
+					in.add(l + 4000);
+				in.add(end - x - 1 - in.s.size());
+				in.add(n);
+				for (size_t m : {l, l + 1, l, l == 0 ? 0 : l - 1, l})
+					in.add(m);
+			}
+		}
+		in.add(l);
+		const std::string pattern(l, '*'), out = matching(pattern, in.s);
+		SCOPED_TRACE("a pattern of " + std::to_string(l) + " wildcards, " + std::to_string(in.s.size()) +
+			     " bytes");
+		Result r = run(prog, {"wordmask", pattern}, file(in.s));
+		EXPECT_RUN(r, out, "", 0);
 	}
 }
 
