@@ -48,7 +48,7 @@ TEST(Faults, HalfsumReaderGone)
 TEST(Faults, HalfsumTracesThenTotalFail)
 {
 	if (static_program(halfsum))
-		GTEST_SKIP() << halfsum << " is linked statically: it ignores LD_PRELOAD, which this test needs";
+		GTEST_SKIP() << "halfsum is linked statically: it ignores LD_PRELOAD, which this test needs";
 	std::string many = "h\n";
 	for (int k = 0; k < 20000; k++)
 		many += "S\n";
