@@ -1,5 +1,7 @@
-# shellcheck shell=sh
-# The campaign's targets, sourced by fuzz/run, fuzz/replay and fuzz/minimize:
+# shellcheck shell=dash # Debian's sh: POSIX and local (policy 10.4)
+# Sourced by the fuzz scripts: the campaign's targets, the cores it runs
+# on, what the programs need under AFL++, and the scripts' arguments.
+
 # "targets F [ARG...]" calls F ARG... NAME SEEDS PROGRAM ARGS... for each
 # one. halfsum and wordmask read standard input; wordmask runs with the
 # empty pattern, all "*", a mixed one, the two bytes of a letter as two "*",
@@ -45,3 +47,21 @@ cpu_list=$(set -- $cpus; IFS=,; echo "$*") ncpus=$(set -- $cpus; echo $#)
 export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1
 export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
+
+# usage: ends the script with the usage line that it set in $usage, and
+# status 2.
+usage() {
+	# shellcheck disable=SC2154 # each script sets it before sourcing this
+	echo "usage: $usage" >&2
+	exit 2
+}
+# dir_arg DEFAULT [DIR]: sets dir to DIR, or to DEFAULT when none is given,
+# for the scripts that take one directory; an option or a second argument
+# ends the script with its usage.
+dir_arg() {
+	# shellcheck disable=SC2034 # dir is the caller's
+	case $#:${2-} in
+	1: | 2:[!-]* | 2:) dir=${2-$1} ;;
+	*) usage ;;
+	esac
+}
