@@ -322,7 +322,8 @@ TEST(Gridload, SparseFiles)
 		std::string start;
 		Outcome narrow, wide;	// where size_t has 32 bits, and where 64
 	} cases[] = {
-		{(1ll << 32) + 2, "7\n", {perror_text("mmap", EOVERFLOW), 4}, {"berem vrstico\nni števila v vrstici 2\n", 5}},
+		{(1ll << 32) + 2, "7\n", {perror_text("mmap", EOVERFLOW), 4},
+		 {"berem vrstico\nni števila v vrstici 2\n", 5}},
 		{(1ll << 32) - 1, "", {perror_text("mmap", ENOMEM), 4}, {"ni števila v vrstici 1\n", 5}},
 	};
 	const std::string path = scratch() + "/sparse";

@@ -163,10 +163,10 @@ bool foreign(const std::string &exe)
 // The libraries to preload go to the program with -E: they are of its
 // architecture, not of the emulator's. qemu-user puts each entry it learns
 // first in the program's environment, those of its own environment and then
-// those of -E: the first entry asked for (after LD_PRELOAD) is given with
-// -E last, so that it is the program's first string after its arguments, as
-// without the emulator. -E splits its value at commas, so an entry holding
-// one is not given there.
+// those of -E: the first entry asked for that is no LD_PRELOAD is given
+// with -E last, so that it is the program's first string after its
+// arguments, as it is without the emulator. -E splits its value at commas,
+// so an entry holding one is not given there.
 void emulate(std::string &exe, std::vector<std::string> &argv, std::vector<std::string> &env)
 {
 	std::vector<std::string> a = emulator;
