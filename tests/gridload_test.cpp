@@ -303,28 +303,46 @@ TEST(Gridload, RowsOutOfMemory)
 	}
 }
 
-// A sparse file of 2^32 + 2 bytes, "7" and a line feed and then NUL bytes,
-// which takes no room on disk. Where the programs' size_t has 32 bits, its
-// size does not fit a mapping's length: it is refused before it is mapped,
-// where cut to 32 bits it would map the first 2 bytes and load one row.
-// Where it fits, the whole file maps and the first NUL byte is no number.
-TEST(Gridload, FileLargerThanSizeT)
+// Sparse files of about 4 GiB, the bytes given and then NUL bytes, which
+// take no room on disk. Where the programs' size_t has 32 bits, a file of
+// 2^32 + 2 bytes does not fit a mapping's length: it is refused before it
+// is mapped, where cut to 32 bits it would map the first 2 bytes and load
+// one row. One of 2^32 - 1 bytes, SIZE_MAX there, fits, and its mapping
+// fails with the system's own error, as no 32-bit address space holds it.
+// Where size_t has 64 bits, each file maps whole, and the first NUL byte is
+// no number.
+TEST(Gridload, SparseFiles)
 {
+	struct Outcome {
+		std::string err;
+		int status;
+	};
+	const struct {
+		long long size;
+		std::string start;
+		Outcome narrow, wide;	// where size_t has 32 bits, and where 64
+	} cases[] = {
+		{(1ll << 32) + 2, "7\n", {perror_text("mmap", EOVERFLOW), 4},
+		 {"berem vrstico\nni števila v vrstici 2\n", 5}},
+		{(1ll << 32) - 1, "", {perror_text("mmap", ENOMEM), 4}, {"ni števila v vrstici 1\n", 5}},
+	};
 	const std::string path = scratch() + "/sparse";
-	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	ASSERT_NE(fd, -1);
-	bool made = write(fd, "7\n", 2) == 2 && ftruncate(fd, (1ll << 32) + 2) == 0;
-	close(fd);
-	if (!made) {
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::to_string(c.size) + " bytes");
+		int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		ASSERT_NE(fd, -1);
+		bool made = write(fd, c.start.data(), c.start.size()) == static_cast<ssize_t>(c.start.size()) &&
+			    ftruncate(fd, c.size) == 0;
+		close(fd);
+		if (!made) {
+			std::remove(path.c_str());
+			GTEST_SKIP() << "the file system of " << scratch() << " holds no sparse file of 4 GiB";
+		}
+		Result r = load(path);
 		std::remove(path.c_str());
-		GTEST_SKIP() << "the file system of " << scratch() << " holds no sparse file of 4 GiB";
+		const Outcome &o = PROGRAM_SIZE_BITS < 64 ? c.narrow : c.wide;
+		EXPECT_RUN(r, "", o.err, o.status);
 	}
-	Result r = load(path);
-	std::remove(path.c_str());
-	if (PROGRAM_SIZE_BITS < 64)
-		EXPECT_RUN(r, "", perror_text("mmap", EOVERFLOW), 4);
-	else
-		EXPECT_RUN(r, "", "berem vrstico\nni števila v vrstici 2\n", 5);
 }
 
 TEST(Gridload, FstatFails)

@@ -110,9 +110,17 @@ std::string preloadable(const std::string &lib)
 // Turns a run of exe into one of valgrind's memcheck on exe. Leaks are no
 // errors: the programs keep what they hold until they exit. The argv[0] the
 // test asked for is put back by a preloaded library, added to any other.
+// Debian's valgrind is a shell script that starts valgrind.bin, and its
+// shell drops an environment string whose name is no shell variable's and
+// reorders the rest: where there is a valgrind.bin it is started itself,
+// so that the program gets the environment in the order asked for. What
+// the script adds (LD_LIBRARY_PATH=/usr/lib/debug, GLIBCXX_FORCE_NEW)
+// serves old debug packages and leak reports, which these runs do not use.
 void valgrind(std::string &exe, std::vector<std::string> &argv, std::vector<std::string> &env)
 {
-	std::string vg = on_path("valgrind");
+	std::string vg = on_path("valgrind.bin");
+	if (vg.empty())
+		vg = on_path("valgrind");
 	if (vg.empty())
 		vg = "/usr/bin/valgrind";
 	std::vector<std::string> a = {"valgrind", "--error-exitcode=99", "--leak-check=no", "-q", exe};
@@ -153,7 +161,12 @@ bool foreign(const std::string &exe)
 // is given with -0; an empty vector is made by the preloaded library (argv.c),
 // which finds HARNESS_ARGC0 in the environment that the emulator hands on.
 // The libraries to preload go to the program with -E: they are of its
-// architecture, not of the emulator's.
+// architecture, not of the emulator's. qemu-user puts each entry it learns
+// first in the program's environment, those of its own environment and then
+// those of -E: the first entry asked for that is no LD_PRELOAD is given
+// with -E last, so that it is the program's first string after its
+// arguments, as it is without the emulator. -E splits its value at commas,
+// so an entry holding one is not given there.
 void emulate(std::string &exe, std::vector<std::string> &argv, std::vector<std::string> &env)
 {
 	std::vector<std::string> a = emulator;
@@ -165,6 +178,8 @@ void emulate(std::string &exe, std::vector<std::string> &argv, std::vector<std::
 			++e;
 		}
 	}
+	if (!env.empty() && env.front().find('=') != std::string::npos && env.front().find(',') == std::string::npos)
+		a.insert(a.end(), {"-E", env.front()});
 	if (!argv.empty())
 		a.insert(a.end(), {"-0", argv[0]});
 	a.push_back(exe);

@@ -138,8 +138,9 @@ bool under_valgrind();
 // whose ELF header names another machine than the runner's own through the
 // emulator given at configure time (TEST_EMULATOR, qemu-user's command
 // line: -0 gives argv[0], -E the entries of LD_PRELOAD, which the
-// emulator's own dynamic linker must not see); the system's tools that
-// tests use as oracles run as they are.
+// emulator's own dynamic linker must not see, and the environment's first
+// entry, which stays first only so); the system's tools that tests use as
+// oracles run as they are.
 // A run with .address_space set cannot be had there, as the limit would bind
 // the emulator, which reserves the target's address space whole: a test
 // that needs one skips when under_emulator(). With valgrind asked for, every

@@ -358,6 +358,28 @@ TEST(Wordmask, HundredMegabyteLine)
 	EXPECT_RUN(r, "a\n", "", 0);
 }
 
+// The pattern is the last argument, so in the process's memory the first
+// string of its environment lies right after the pattern's NUL. A compare
+// reads the pattern alone: what that string holds changes no output, even
+// where it starts with "*", which a trim of the pattern's trailing wildcards
+// that read past its end would take for one of them.
+TEST(Wordmask, Environment)
+{
+	const struct {
+		std::vector<std::string> env;	// the environment's first strings
+		std::string pattern, in, out;
+	} cases[] = {
+		{{"*=1"}, "ab", "ab\nax\n", "ab\n"},
+		{{"*=1"}, "a", "a\nb\n", "a\n"},
+		{{"**=**", "*=*"}, "a*b", "acb\nacx\n", "acb\n"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE("pattern " + c.pattern + ", the environment starting with " + c.env.front());
+		Result r = run(prog, {"wordmask", c.pattern}, bytes(c.in), {.env = c.env});
+		EXPECT_RUN(r, c.out, "", 0);
+	}
+}
+
 // A directory on standard input makes any read fail loudly: a usage error
 // reads nothing.
 TEST(Wordmask, Usage)
