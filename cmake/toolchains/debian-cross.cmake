@@ -12,11 +12,12 @@ set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES CROSS_DEBIAN_ARCH CROSS_QEMU)
 if(NOT CROSS_DEBIAN_ARCH OR NOT CROSS_QEMU)
   message(FATAL_ERROR "CROSS_DEBIAN_ARCH (\"${CROSS_DEBIAN_ARCH}\") and CROSS_QEMU (\"${CROSS_QEMU}\") are needed")
 endif()
-# (CMake calls ppc64el's processor ppc64le, Debian powerpc64le: nothing
-# here depends on the name.)
-execute_process(COMMAND dpkg-architecture -a${CROSS_DEBIAN_ARCH} -qDEB_HOST_GNU_TYPE
+# The names as target (-A) are those as host (-a), without a warning that
+# the machine's compiler is not the architecture's. (CMake calls ppc64el's
+# processor ppc64le, Debian powerpc64le: nothing here depends on the name.)
+execute_process(COMMAND dpkg-architecture -A${CROSS_DEBIAN_ARCH} -qDEB_TARGET_GNU_TYPE
   OUTPUT_VARIABLE CROSS_TRIPLET OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND dpkg-architecture -a${CROSS_DEBIAN_ARCH} -qDEB_HOST_GNU_CPU
+execute_process(COMMAND dpkg-architecture -A${CROSS_DEBIAN_ARCH} -qDEB_TARGET_GNU_CPU
   OUTPUT_VARIABLE CMAKE_SYSTEM_PROCESSOR OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${CROSS_TRIPLET}-gcc)
