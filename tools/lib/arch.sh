@@ -10,18 +10,11 @@
 archs() {
 	awk '!/^#/ && NF { printf "%s%s", s, $1; s = " " } END { print "" }' cmake/architectures.txt
 }
-# Those whose COLUMN holds WORD (among its words split at commas), on one
-# line.
+# Those whose COLUMN is WORD, on one line.
 archs_with() {	# archs_with COLUMN WORD
 	local n
 	n=$(arch_column "$1") || return
-	awk -v n="$n" -v word="$2" '
-		!/^#/ && NF {
-			k = split($n, w, ",")
-			for (i = 1; i <= k; i++)
-				if (w[i] == word) { printf "%s%s", s, $1; s = " " }
-		}
-		END { print "" }' cmake/architectures.txt
+	awk -v n="$n" -v word="$2" '!/^#/ && $n == word { printf "%s%s", s, $1; s = " " } END { print "" }' cmake/architectures.txt
 }
 # What COLUMN of the table says of ARCH; fails, saying so, for an
 # architecture or a column that the table has not.
