@@ -1,27 +1,20 @@
 # shellcheck shell=dash # Debian's sh: POSIX and local (policy 10.4)
 # Sourced by the scripts that build or test for several architectures:
 # what cmake/architectures.txt, the one table of them, says. Every reading
-# of the table is here, beside the others that know its format, whether
-# one script calls it or several. The functions expect the top of the
-# checkout as the current directory; each reads the file itself, so that a
-# table that cannot be read fails it.
+# of the table is here (the cross builds get what they need of it from
+# tools/test-cross). The functions expect the top of the checkout as the
+# current directory; each reads the file itself, so that a table that
+# cannot be read fails it.
 
 # The architectures, in the table's order, on one line.
 archs() {
 	awk '!/^#/ && NF { printf "%s%s", s, $1; s = " " } END { print "" }' cmake/architectures.txt
 }
-# Those whose COLUMN holds WORD (among its words split at commas), on one
-# line.
+# Those whose COLUMN is WORD, on one line.
 archs_with() {	# archs_with COLUMN WORD
 	local n
 	n=$(arch_column "$1") || return
-	awk -v n="$n" -v word="$2" '
-		!/^#/ && NF {
-			k = split($n, w, ",")
-			for (i = 1; i <= k; i++)
-				if (w[i] == word) { printf "%s%s", s, $1; s = " " }
-		}
-		END { print "" }' cmake/architectures.txt
+	awk -v n="$n" -v word="$2" '!/^#/ && $n == word { printf "%s%s", s, $1; s = " " } END { print "" }' cmake/architectures.txt
 }
 # What COLUMN of the table says of ARCH; fails, saying so, for an
 # architecture or a column that the table has not.
@@ -51,11 +44,6 @@ arch_column() {	# arch_column COLUMN
 			print "cmake/architectures.txt has no column " column " (its columns: " heading ")" >"/dev/stderr"
 			exit 1
 		}' cmake/architectures.txt
-}
-# The table's rows, after its heading as a row whose first word is "arch"
-# (the legend's line too), for an awk of the caller's.
-arch_table() {
-	awk '/^# arch / { sub(/^# /, ""); print; next } !/^#/ && NF' cmake/architectures.txt
 }
 # Fails, naming the table's architectures, unless ARCH is one of them.
 arch_known() {	# arch_known SCRIPT ARCH

@@ -6,7 +6,7 @@
 # each, after a line that counts them (none when none was): those that
 # skipped, with the reason each gave (GTEST_SKIP's message, in ctest's log
 # of the run), and those of the build that the test preset's filter kept
-# from running (not in the log at all).
+# from running (not in the log at all; the preset's description says why).
 left_out() {	# left_out DIR
 	local log keep
 	log=$1/Testing/Temporary/LastTest.log
@@ -37,11 +37,8 @@ left_out() {	# left_out DIR
 		}
 		{ all++ }
 		$0 in why { out[++n] = "   skipped " $0 ": " (why[$0] != "" ? why[$0] : "no reason given") }
-		!($0 in ran) {
-			out[++n] = "   not run " $0 ": left out by the test preset'"'"'s filter"
-			if ($0 == "Gridload.TableOutOfMemory")
-				out[n] = out[n] " (its 8 Mi one-entry reallocs each copy the row under valgrind)"
-		}
+		# Why: the description of the test preset.
+		!($0 in ran) { out[++n] = "   not run " $0 ": left out by the filter of test preset " run " (CMakePresets.json says why)" }
 		END {
 			if (n > 0)
 				printf "== %s: %d of %d tests left out\n", run, n, all
