@@ -94,7 +94,7 @@ need_commands() {	# need_commands
 			entry=${entry# }
 			case $entry in
 			# (mk-build-deps adds build-essential itself.)
-			'' | build-essential:*) ;;
+			'' | build-essential | build-essential:*) ;;
 			*) case "$held," in *" $entry,"*) ;; *) held="$held $entry," ;; esac ;;
 			esac
 		done
