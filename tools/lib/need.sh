@@ -84,8 +84,8 @@ need_commands() {	# need_commands
 		"installed "*) previous=${previous#installed } ;;
 		*) previous= ;;
 		esac
-		# Each entry once: those of debian/control's Build-Depends stand in
-		# the metapackage's Depends twice, but no more.
+		# Each entry once (mk-build-deps itself drops those that
+		# debian/control's Build-Depends gives too).
 		list="devscripts,equivs,$previous,$(echo "$need_packages" | tr ' ' ',')"
 		held=
 		ifs=$IFS
