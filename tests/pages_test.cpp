@@ -321,15 +321,17 @@ Alnum alnum(const std::string &out)
 }
 
 // Where two renderings' letters part: the letters about the k-th of each,
-// and the line of the rendering where it stands.
+// and the lines of the rendering from the one before it to its own.
 std::string around(const char *locale, const Alnum &a, const std::vector<std::string> &ls, size_t k)
 {
 	size_t from = k >= 20 ? k - 20 : 0;
 	std::string s = "  " + std::string(locale) + ": \"" + a.text.substr(from, k - from) + "[" +
-			a.text.substr(std::min(k, a.text.size()), 20) + "\"";
-	if (k >= a.text.size())
-		return s + " (its letters end there)\n";
-	return s + ", line " + std::to_string(a.line[k]) + ": " + ls[a.line[k] - 1] + "\n";
+			a.text.substr(std::min(k, a.text.size()), 20) + "\"" +
+			(k >= a.text.size() ? " (its letters end there)" : "") + "\n";
+	size_t first = k > 0 ? a.line[k - 1] : 1, last = k < a.text.size() ? a.line[k] : first;
+	for (size_t n = first; n <= last; n++)
+		s += "    line " + std::to_string(n) + ": " + ls[n - 1] + "\n";
+	return s;
 }
 
 class Letters : public testing::TestWithParam<std::string> {};
