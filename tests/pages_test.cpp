@@ -5,6 +5,10 @@
 // got finds it. What a page quotes is read from its source: every line of a
 // display, and every font macro with a blank in its bold text, such as
 // .BR "open: Permission denied" . or .BI "ni \[u0161]tevila v vrstici " line.
+// And at width 80 each page shows in C.UTF-8 every c, s and z with caron
+// that it writes as an escape, and in the POSIX locale, where man uses the
+// ascii device, the same letters and digits with those three as c, s and
+// z: nothing lost in either.
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +137,28 @@ struct Case {
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.page << " at MANWIDTH=" << c.width << ", LC_ALL=" << c.locale; }
 
+// The page as man shows it at MANWIDTH=width with LC_ALL=locale, or with no
+// locale variable where locale is empty; without man-db or groff, nothing
+// runs and skip says why.
+Result man(const std::string &page, int width, const std::string &locale, std::string &skip)
+{
+	if (on_path("groff").empty())
+		skip = "groff is not installed (Debian's groff-base)";
+	else if (on_path("man").empty() || run(on_path("man"), {"man", "--version"}, bytes("")).status != 0)
+		skip = "man-db's man is not installed (Debian's man-db)";
+	if (!skip.empty())
+		return {};
+	// Nothing of the test's environment reaches man but PATH, so no
+	// MANOPT, pager or locale of the caller changes the rendering.
+	const char *p = std::getenv("PATH");
+	std::vector<std::string> argv = {"env", "-i", "PATH=" + std::string(p != nullptr ? p : "/usr/bin:/bin"),
+					 "MANWIDTH=" + std::to_string(width)};
+	if (!locale.empty())
+		argv.push_back("LC_ALL=" + locale);
+	argv.insert(argv.end(), {"man", "-l", "-P", "cat", mandir + "/" + page});
+	return run("/usr/bin/env", argv, bytes(""));
+}
+
 class Pages : public testing::TestWithParam<Case> {
 protected:
 	// The page as man shows it, its lines; a test without man-db or groff
@@ -140,20 +166,9 @@ protected:
 	std::vector<std::string> render()
 	{
 		const Case &c = GetParam();
-		if (on_path("groff").empty())
-			skip = "groff is not installed (Debian's groff-base)";
-		else if (on_path("man").empty() || run(on_path("man"), {"man", "--version"}, bytes("")).status != 0)
-			skip = "man-db's man is not installed (Debian's man-db)";
+		Result r = man(c.page, c.width, c.locale, skip);
 		if (!skip.empty())
 			return {};
-		// Nothing of the test's environment reaches man but PATH, so no
-		// MANOPT, pager or locale of the caller changes the rendering.
-		const char *p = std::getenv("PATH");
-		Result r = run("/usr/bin/env",
-			       {"env", "-i", "PATH=" + std::string(p != nullptr ? p : "/usr/bin:/bin"),
-				"LC_ALL=" + c.locale, "MANWIDTH=" + std::to_string(c.width), "man", "-l", "-P", "cat",
-				mandir + "/" + c.page},
-			       bytes(""));
 		EXPECT_EQ(r.status, 0) << c.page << ": man -l failed";
 		EXPECT_EQ(visible(r.err), "") << c.page << ": man -l wrote to standard error";
 		return lines(r.out);
@@ -283,5 +298,108 @@ std::string case_name(const testing::TestParamInfo<Case> &i)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, Pages, testing::ValuesIn(cases()), case_name);
+
+// The letters and digits (ASCII) of a rendering, each with the number of
+// the line it stands on.
+struct Alnum {
+	std::string text;
+	std::vector<size_t> line;
+};
+
+Alnum alnum(const std::string &out)
+{
+	Alnum a;
+	size_t line = 1;
+	for (char ch : out)
+		if (ch == '\n')
+			line++;
+		else if ((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) {
+			a.text += ch;
+			a.line.push_back(line);
+		}
+	return a;
+}
+
+// Where two renderings' letters part: the letters about the k-th of each,
+// and the lines of the rendering from the one before it to its own.
+std::string around(const char *locale, const Alnum &a, const std::vector<std::string> &ls, size_t k)
+{
+	size_t from = k >= 20 ? k - 20 : 0;
+	std::string s = "  " + std::string(locale) + ": \"" + a.text.substr(from, k - from) + "[" +
+			a.text.substr(std::min(k, a.text.size()), 20) + "\"" +
+			(k >= a.text.size() ? " (its letters end there)" : "") + "\n";
+	size_t first = k > 0 ? a.line[k - 1] : 1, last = k < a.text.size() ? a.line[k] : first;
+	for (size_t n = first; n <= last; n++)
+		s += "    line " + std::to_string(n) + ": " + ls[n - 1] + "\n";
+	return s;
+}
+
+class Letters : public testing::TestWithParam<std::string> {};
+
+// At width 80, every c, s and z with caron that the page writes as an
+// escape (apart from the ".if !c" lines, which name all three for the ascii
+// device whether the page uses them or not, and comments) shows in the
+// C.UTF-8 locale as often as it is written; and in the POSIX locale (no
+// locale variable, as on a fresh login), where man uses the ascii device,
+// the page shows the same letters and digits, those three as c, s and z,
+// and no warning.
+TEST_P(Letters, CaronsShowInUtf8AndNoLetterIsLostInAscii)
+{
+	const std::string &page = GetParam();
+	std::string skip;
+	Result utf8 = man(page, 80, "C.UTF-8", skip);
+	Result posix = man(page, 80, "", skip);
+	if (!skip.empty())
+		GTEST_SKIP() << skip;
+	ASSERT_EQ(utf8.status, 0) << page << ": man -l in C.UTF-8 failed";
+	ASSERT_EQ(posix.status, 0) << page << ": man -l in the POSIX locale failed";
+	EXPECT_EQ(visible(posix.err), "") << page << ": man -l in the POSIX locale wrote to standard error";
+
+	static const struct {
+		const char *escape, *letter, *plain;
+	} carons[] = {{"\\[u010D]", "\u010d", "c"}, {"\\[u0161]", "\u0161", "s"}, {"\\[u017E]", "\u017e", "z"}};
+	std::string source = contents(mandir + "/" + page);
+	for (const auto &c : carons) {
+		std::string escape = c.escape;
+		std::transform(escape.begin(), escape.end(), escape.begin(), ::toupper);
+		int written = 0, shown = 0;
+		for (std::string l : lines(source)) {
+			if (l.rfind(".if !c", 0) == 0)
+				continue;
+			l = l.substr(0, l.find("\\\""));
+			std::transform(l.begin(), l.end(), l.begin(), ::toupper);
+			for (size_t k = l.find(escape); k != std::string::npos; k = l.find(escape, k + 1))
+				written++;
+		}
+		for (size_t k = utf8.out.find(c.letter); k != std::string::npos; k = utf8.out.find(c.letter, k + 1))
+			shown++;
+		EXPECT_GE(shown, written) << page << ": the source writes " << c.escape << " (" << c.letter << ") "
+					  << written << " time(s); man -l in C.UTF-8 shows " << c.letter << " "
+					  << shown << " time(s)";
+	}
+
+	std::string folded = utf8.out;
+	for (const auto &c : carons)
+		for (size_t k; (k = folded.find(c.letter)) != std::string::npos;)
+			folded.replace(k, std::strlen(c.letter), c.plain);
+	Alnum want = alnum(folded), got = alnum(posix.out);
+	if (want.text != got.text) {
+		size_t k = std::mismatch(want.text.begin(), want.text.end(), got.text.begin(), got.text.end()).first -
+			   want.text.begin();
+		ADD_FAILURE() << page << ": the letters and digits of man -l in the POSIX locale part from those in "
+			      << "C.UTF-8 (c, s and z with caron as c, s and z) at letter " << k + 1 << " of "
+			      << want.text.size() << " in C.UTF-8, " << got.text.size() << " in POSIX ([ marks it):\n"
+			      << around("C.UTF-8", want, lines(utf8.out), k) << around("POSIX", got, lines(posix.out), k);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, Letters, testing::Values("halfsum.1", "wordmask.1", "gridload.1"),
+			 [](const testing::TestParamInfo<std::string> &i) {
+				 std::string n = i.param;
+				 for (char &ch : n)
+					 if (!std::isalnum(static_cast<unsigned char>(ch)))
+						 ch = '_';
+				 return n;
+			 });
 
 } // namespace
