@@ -24,7 +24,8 @@ targets() {
 # list for taskset in $cpu_list, one after another in $cpus and their count
 # in $ncpus, for the callers. A list that taskset refuses ends the script
 # with status 2.
-cpu_list=$(printf '%s\n' "${FUZZ_CPUS:-0-$(($(nproc) - 1))}" | tr -s ' ' ,)
+# shellcheck disable=SC2086 # split at blanks and commas
+cpu_list=$(IFS=', '; set -- ${FUZZ_CPUS:-0-$(($(nproc) - 1))}; IFS=,; echo "$*")
 cpu_list=$(taskset -c "$cpu_list" sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status) ||
 	{ echo "FUZZ_CPUS: no list of cores that taskset takes: ${FUZZ_CPUS-}" >&2; exit 2; }
 cpus=
