@@ -48,9 +48,9 @@ def hyperfine(name):	# the results of a run of hyperfine's, --export-json DIR/na
         return json.load(f)["results"]
 
 
-def peak(cmd):	# the peak memory, KB, of cmd run once through bash (GNU time's %M)
+def peak(*cmd):	# the peak memory, KB, of a run of cmd (GNU time's %M)
     out = os.path.join(DIR, "mem")
-    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out, "bash", "-c", cmd], check=True)
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out, *cmd], stdout=subprocess.DEVNULL, check=True)
     with open(out) as f:
         return int(f.read())
 
@@ -110,21 +110,19 @@ def times(title, target, *entries):
     ours = runs[0]["median"]
     for k, (r, entry) in enumerate(zip(runs, entries)):
         row("times", title if k == 0 else "", r["command"], "%.3f" % r["median"],
-            "" if k == 0 else "%.3f" % ratio(ours, r["median"]), "{:,}".format(peak(entry.split("=", 1)[1])))
+            "" if k == 0 else "%.3f" % ratio(ours, r["median"]), "{:,}".format(peak("bash", "-c", entry.split("=", 1)[1])))
     measured(target, "%.3f" % ratio(ours, runs[1]["median"]))
 
 
-def scaling(title, *names):
-    # Rows of hyperfine runs over the sizes (--parameter-list size), each
-    # size's peak memory in DIR/mem.SIZE: the median, and per GB of input.
-    for name in names:
-        for r in hyperfine(name):
-            size = int(r["parameters"]["size"])
-            with open(os.path.join(DIR, "mem.%d" % size)) as f:
-                mem = int(f.read())
-            row("times", title, "%d GB" % (size // 10**9) if size >= 10**9 else "%d MB" % (size // 10**6),
-                "%.3f" % r["median"], "%.3f" % (r["median"] / (size / 1e9)), "{:,}".format(mem))
-            title = ""
+def scaling(title, size):
+    # The row of DIR/h.json, a hyperfine run on SIZE bytes of input whose
+    # peak memory is in DIR/mem: the median, and per GB of input.
+    r = hyperfine("h.json")[0]
+    size = int(size)
+    with open(os.path.join(DIR, "mem")) as f:
+        mem = int(f.read())
+    row("times", title, "%d GB" % (size // 10**9) if size >= 10**9 else "%d MB" % (size // 10**6),
+        "%.3f" % r["median"], "%.3f" % (r["median"] / (size / 1e9)), "{:,}".format(mem))
 
 
 def halfsum(pct, timed, counted, out=None, traces=None):
@@ -160,6 +158,14 @@ def length(n, pattern, *cmds):	# wordmask, grep and wc -l from the file, then th
     row("length", *cells)
 
 
+def memory(key, what, *cmd):
+    # The peak memory of a run of cmd on this standard input, started
+    # without a shell, whose own would be the floor.
+    kb = peak(*cmd)
+    measured(key, kb)
+    print("\nPeak memory of %s: %d KB." % (what, kb))
+
+
 def show(table, heading):
     rows, head = HEADS[table]
     name = os.path.join(DIR, "rows." + rows)
@@ -188,7 +194,7 @@ def targets(name):
                     what, most, got[key], "met" if float(got[key]) <= float(most) else "missed"))
 
 
-COMMANDS = {f.__name__: f for f in (times, scaling, halfsum, count, paired, length, show, targets)}
+COMMANDS = {f.__name__: f for f in (times, scaling, halfsum, count, paired, length, memory, show, targets)}
 if len(sys.argv) < 3 or sys.argv[2] not in COMMANDS:
     sys.exit("usage: bench/tables.py DIR %s ARG..." % "|".join(COMMANDS))
 DIR = sys.argv[1]

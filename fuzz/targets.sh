@@ -19,26 +19,21 @@ targets() {
 	"$@" gridload gridload gridload @@
 }
 
-# The cores of FUZZ_CPUS ("6-14", "6 7 8", "6,7,8"; default all), one
-# number after another, separated by blanks; a FUZZ_CPUS of another form
-# ends the script with status 2.
-cores() {
-	local IFS=', ' c list=''
-	for c in ${FUZZ_CPUS:-0-$(($(nproc) - 1))}; do
-		case $c in
-		*[!0-9-]* | -* | *- | *-*-*) echo "FUZZ_CPUS: $c is no core nor range of cores" >&2; return 2 ;;
-		*-*) list="$list $(seq -s ' ' "${c%-*}" "${c#*-}")" ;;
-		*) list="$list $c" ;;
-		esac
-	done
-	[ -n "${list# }" ] || { echo "FUZZ_CPUS names no core" >&2; return 2; }
-	echo "${list# }"
-}
-# The cores as words in $cpus, as a list for taskset in $cpu_list, and their
-# count in $ncpus, for the callers.
-cpus=$(cores) || exit
+# The cores of FUZZ_CPUS, a list as taskset -c takes it ("6-14", "6,7,8",
+# blanks for commas too; default all), as the kernel then reports them: a
+# list for taskset in $cpu_list, one after another in $cpus and their count
+# in $ncpus, for the callers. A list that taskset refuses ends the script
+# with status 2.
+# shellcheck disable=SC2086 # split at blanks and commas
+cpu_list=$(IFS=', '; set -- ${FUZZ_CPUS:-0-$(($(nproc) - 1))}; IFS=,; echo "$*")
+cpu_list=$(taskset -c "$cpu_list" sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status) ||
+	{ echo "FUZZ_CPUS: no list of cores that taskset takes: ${FUZZ_CPUS-}" >&2; exit 2; }
+cpus=
+for c in $(printf '%s\n' "$cpu_list" | tr , ' '); do
+	cpus="$cpus $(seq -s ' ' "${c%-*}" "${c#*-}")"
+done
 # shellcheck disable=SC2034,SC2086 # the cores are words; the callers use these
-cpu_list=$(set -- $cpus; IFS=,; echo "$*") ncpus=$(set -- $cpus; echo $#)
+ncpus=$(set -- $cpus; echo $#)
 
 # What the instrumented programs need to run under AFL++ and in the replay:
 # sanitizer reports abort, and no leak check at exit (it would cost more
