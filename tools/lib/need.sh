@@ -33,19 +33,17 @@ need() {	# need COMMAND PACKAGE
 # The build dependencies of debian/control, with build-essential, of a
 # build with the suite (full) or without (nocheck, a profile), as
 # dpkg-checkbuilddeps sees them: without it (dpkg-dev) they are all missing,
-# for build-essential brings it.
+# for build-essential brings it. (No dependency is marked with a profile
+# named full: as one, it leaves them all in, for dpkg and apt alike.)
 need_build() {	# need_build full|nocheck
 	local profile
 	# A full build, which needs the most, wins over one without the
 	# suite.
 	profile=$1
 	[ "$need_deps" != full ] || profile=full
-	if ! command -v dpkg-checkbuilddeps >/dev/null 2>&1; then
+	if ! command -v dpkg-checkbuilddeps >/dev/null 2>&1 ||
+		! dpkg-checkbuilddeps -P "$profile" >/dev/null 2>&1; then
 		need_deps=$profile
-	elif [ "$profile" = full ]; then
-		dpkg-checkbuilddeps >/dev/null 2>&1 || need_deps=full
-	else
-		dpkg-checkbuilddeps -P "$profile" >/dev/null 2>&1 || need_deps=$profile
 	fi
 }
 # A step that needs root, taken by needed after the install (its packages
@@ -112,11 +110,7 @@ need_line() {	# need_line
 # nothing when apt cannot tell (no package lists yet).
 need_removals() {	# need_removals
 	{
-		case $need_deps in
-		'') ;;
-		full) apt-get -s build-dep --no-install-recommends ./ ;;
-		*) apt-get -s build-dep --no-install-recommends -P "$need_deps" ./ ;;
-		esac || :
+		[ -z "$need_deps" ] || apt-get -s build-dep --no-install-recommends -P "$need_deps" ./ || :
 		# shellcheck disable=SC2086 # the packages are words
 		[ -z "$need_packages" ] || apt-get -s install --no-install-recommends $need_packages || :
 	} 2>/dev/null | sed -n 's/^Remv \([^ ]*\) .*/\1/p' | sort -u | paste -sd ' ' | sed 's/ /, /g'
