@@ -1,14 +1,11 @@
 # shellcheck shell=dash # Debian's sh: POSIX and local (policy 10.4)
-# Sourced by every script that needs Debian packages: need notes a command
-# that is not on PATH with the package that brings it, need_build the
-# build dependencies of debian/control (their one list), as_root a step
-# that only root may take (a registration with the kernel, say). needed
-# then takes them all in one round, where it may (as root, or through sudo
-# without a password), saying what it does; otherwise it ends the script
-# naming it all and the one line that does it, which a shell runs
-# unattended. What it installs, one metapackage holds, whose purge
-# docs/building.md gives. The functions expect the top of the checkout as
-# the current directory.
+# Sourced by every script that needs Debian packages: need (a command not
+# on PATH, and its package), need_build (the build dependencies of
+# debian/control) and as_root (a step that only root may take) note what
+# is missing; needed takes it all in one round where it may, or ends the
+# script naming it and the line that takes it. docs/building.md says how
+# and why. The functions expect the top of the checkout as the current
+# directory.
 
 # Debian puts tools that users run too in /usr/sbin (update-binfmts), which
 # is not on a user's PATH: every script looks there as well.
@@ -25,10 +22,8 @@ need_whys=	# what each of those is for, for the message
 need() {	# need COMMAND PACKAGE
 	command -v "$1" >/dev/null 2>&1 && return 0
 	need_missing="$need_missing${need_missing:+, }$1 (Debian package $2)"
-	case " $need_packages " in
-	*" $2 "*) ;;
-	*) need_packages="$need_packages${need_packages:+ }$2" ;;
-	esac
+	# (Each package once in the install line: need_line.)
+	need_packages="$need_packages${need_packages:+ }$2"
 }
 # The build dependencies of debian/control, with build-essential, of a
 # build with the suite (full) or without (nocheck, a profile), as
