@@ -76,8 +76,8 @@ need_line() {	# need_line
 		"installed "*) previous=${previous#installed } ;;
 		*) previous= ;;
 		esac
-		# Each entry once (mk-build-deps itself drops those that
-		# debian/control's Build-Depends gives too).
+		# Each entry once, so that the list does not grow with each
+		# install (mk-build-deps keeps what Build-Depends repeats).
 		list="devscripts,equivs,$previous,$(echo "$need_packages" | tr ' ' ',')"
 		held=
 		ifs=$IFS
