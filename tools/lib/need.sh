@@ -1,14 +1,11 @@
 # shellcheck shell=dash # Debian's sh: POSIX and local (policy 10.4)
-# Sourced by every script that needs Debian packages: need notes a command
-# that is not on PATH with the package that brings it, need_build the
-# build dependencies of debian/control (their one list), as_root a step
-# that only root may take (a registration with the kernel, say). needed
-# then takes them all in one round, where it may (as root, or through sudo
-# without a password), saying what it does; otherwise it ends the script
-# naming it all and the one line that does it, which a shell runs
-# unattended. What it installs, one metapackage holds, whose purge
-# docs/building.md gives. The functions expect the top of the checkout as
-# the current directory.
+# Sourced by every script that needs Debian packages: need (a command not
+# on PATH, and its package), need_build (the build dependencies of
+# debian/control) and as_root (a step that only root may take) note what
+# is missing; needed takes it all in one round where it may, or ends the
+# script naming it and the line that takes it. docs/building.md says how
+# and why. The functions expect the top of the checkout as the current
+# directory.
 
 # Debian puts tools that users run too in /usr/sbin (update-binfmts), which
 # is not on a user's PATH: every script looks there as well.
@@ -20,47 +17,41 @@ esac
 need_missing=	# what is missing, for the message
 need_packages=	# the Debian packages that bring what is missing
 need_deps=	# the profile of the build dependencies that are missing, if any
-need_steps=	# the steps as root that are still to take, one a line
+need_steps=	# the steps as root that are still to take, joined by " && "
 need_whys=	# what each of those is for, for the message
 need() {	# need COMMAND PACKAGE
 	command -v "$1" >/dev/null 2>&1 && return 0
 	need_missing="$need_missing${need_missing:+, }$1 (Debian package $2)"
-	case " $need_packages " in
-	*" $2 "*) ;;
-	*) need_packages="$need_packages${need_packages:+ }$2" ;;
-	esac
+	# (Each package once in the install line: need_line.)
+	need_packages="$need_packages${need_packages:+ }$2"
 }
 # The build dependencies of debian/control, with build-essential, of a
 # build with the suite (full) or without (nocheck, a profile), as
 # dpkg-checkbuilddeps sees them: without it (dpkg-dev) they are all missing,
-# for build-essential brings it.
+# for build-essential brings it. (No dependency is marked with a profile
+# named full: as one, it leaves them all in, for dpkg and apt alike.)
 need_build() {	# need_build full|nocheck
 	local profile
 	# A full build, which needs the most, wins over one without the
 	# suite.
 	profile=$1
 	[ "$need_deps" != full ] || profile=full
-	if ! command -v dpkg-checkbuilddeps >/dev/null 2>&1; then
+	if ! command -v dpkg-checkbuilddeps >/dev/null 2>&1 ||
+		! dpkg-checkbuilddeps -P "$profile" >/dev/null 2>&1; then
 		need_deps=$profile
-	elif [ "$profile" = full ]; then
-		dpkg-checkbuilddeps >/dev/null 2>&1 || need_deps=full
-	else
-		dpkg-checkbuilddeps -P "$profile" >/dev/null 2>&1 || need_deps=$profile
 	fi
 }
 # A step that needs root, taken by needed after the install (its packages
 # are there by then): COMMAND is a line of sh, WHY what it is for.
 as_root() {	# as_root WHY COMMAND
-	case $need_steps in
-	*"$2
-"*) return 0 ;;
+	case " && $need_steps && " in
+	*" && $2 && "*) return 0 ;;
 	esac
 	need_whys="$need_whys${need_whys:+; }$1"
-	need_steps="$need_steps$2
-"
+	need_steps="$need_steps${need_steps:+ && }$2"
 }
-# The commands that take what is missing, one a line: the install, then
-# the steps as root. mk-build-deps installs everything as the dependencies
+# The line of sh that takes what is missing: the install, then the steps
+# as root, joined by " && ". mk-build-deps installs everything as the dependencies
 # of one metapackage, SOURCE-build-deps, so that one purge takes it all
 # back. It is made of debian/control (of the profile asked for, or of its
 # Source line alone where no build dependencies are), the other packages
@@ -68,14 +59,15 @@ as_root() {	# as_root WHY COMMAND
 # held (a new one replaces it), and devscripts and equivs, which
 # mk-build-deps needs: where they are missing, they are installed first
 # and marked as installed automatically, so that the purge takes them too.
-need_commands() {	# need_commands
-	local boot source previous list entry held ifs top control profile
+need_line() {	# need_line
+	local boot source previous list entry held ifs top control profile line
+	line=
 	if [ -n "$need_deps$need_packages" ]; then
-		echo "apt-get update"
+		line="apt-get update"
 		boot=
 		command -v mk-build-deps >/dev/null 2>&1 || boot=devscripts
 		command -v equivs-build >/dev/null 2>&1 || boot="$boot${boot:+ }equivs"
-		[ -z "$boot" ] || echo "apt-get install -y --no-install-recommends $boot && apt-mark auto $boot"
+		[ -z "$boot" ] || line="$line && apt-get install -y --no-install-recommends $boot && apt-mark auto $boot"
 		# The name from debian/control itself: dpkg-parsechangelog (dpkg-dev)
 		# may be among what is missing.
 		source=$(sed -n 's/^Source: *//p' debian/control)
@@ -84,8 +76,8 @@ need_commands() {	# need_commands
 		"installed "*) previous=${previous#installed } ;;
 		*) previous= ;;
 		esac
-		# Each entry once (mk-build-deps itself drops those that
-		# debian/control's Build-Depends gives too).
+		# Each entry once, so that the list does not grow with each
+		# install (mk-build-deps keeps what Build-Depends repeats).
 		list="devscripts,equivs,$previous,$(echo "$need_packages" | tr ' ' ',')"
 		held=
 		ifs=$IFS
@@ -104,35 +96,25 @@ need_commands() {	# need_commands
 		[ -n "$need_deps" ] || control="grep '^Source:' '$top/debian/control'"
 		profile=
 		[ "$need_deps" != nocheck ] || profile=' -P nocheck'
-		printf '%s\n' "d=\$(mktemp -d) && { echo 'Build-Depends-Indep:${held%,}'; $control; } >\"\$d/control\" && (cd \"\$d\" && mk-build-deps --install --remove --tool 'apt-get -y --no-install-recommends'$profile control) && rm -r \"\$d\""
+		line="$line && d=\$(mktemp -d) && { echo 'Build-Depends-Indep:${held%,}'; $control; } >\"\$d/control\" && (cd \"\$d\" && mk-build-deps --install --remove --tool 'apt-get -y --no-install-recommends'$profile control) && rm -r \"\$d\""
 	fi
-	printf '%s' "$need_steps"
+	printf '%s\n' "$line${line:+${need_steps:+ && }}$need_steps"
 }
 # What apt would remove to install them (a package that conflicts with one
 # of them, as qemu-user-static does with qemu-user-binfmt), as a list;
 # nothing when apt cannot tell (no package lists yet).
 need_removals() {	# need_removals
-	local sim
-	sim=$(mktemp)
-	case $need_deps in
-	'') ;;
-	full) apt-get -s build-dep --no-install-recommends ./ ;;
-	*) apt-get -s build-dep --no-install-recommends -P "$need_deps" ./ ;;
-	esac >"$sim" 2>/dev/null || :
-	# shellcheck disable=SC2086 # the packages are words
-	[ -z "$need_packages" ] ||
-		apt-get -s install --no-install-recommends $need_packages >>"$sim" 2>/dev/null || :
-	sed -n 's/^Remv \([^ ]*\) .*/\1/p' "$sim" | sort -u | paste -sd ' ' | sed 's/ /, /g'
-	rm -f "$sim"
-}
-# Its input's lines on one, joined by SEPARATOR.
-need_join() {	# need_join SEPARATOR
-	awk -v s="$1" 'NR > 1 { printf "%s", s } { printf "%s", $0 } END { print "" }'
+	{
+		[ -z "$need_deps" ] || apt-get -s build-dep --no-install-recommends -P "$need_deps" ./ || :
+		# shellcheck disable=SC2086 # the packages are words
+		[ -z "$need_packages" ] || apt-get -s install --no-install-recommends $need_packages || :
+	} 2>/dev/null | sed -n 's/^Remv \([^ ]*\) .*/\1/p' | sort -u | paste -sd ' ' | sed 's/ /, /g'
 }
 needed() {	# needed SCRIPT
 	local sudo removes line what
 	[ -n "$need_deps$need_packages$need_steps" ] || return 0
 	removes=$(need_removals)
+	line=$(need_line)
 	# TOOLS_NO_INSTALL=1: name what is missing, take no step.
 	sudo=no
 	if [ "${TOOLS_NO_INSTALL:-}" = 1 ] || ! command -v apt-get >/dev/null 2>&1; then
@@ -143,25 +125,21 @@ needed() {	# needed SCRIPT
 		sudo="sudo -n"
 	fi
 	if [ "$sudo" != no ]; then
-		echo "$1: as root${removes:+ (apt removes $removes)}: $(need_commands | need_join '; ')" >&2
-		# Their output is shown as they go; apt's status says whether all
-		# is there.
-		while IFS= read -r line; do
-			# shellcheck disable=SC2086 # sudo's words
-			[ -z "$line" ] || $sudo env DEBIAN_FRONTEND=noninteractive sh -c "$line" >&2 ||
-				{ echo "$1: this failed (its output is above): $line" >&2; exit 1; }
-		done <<-EOF
-		$(need_commands)
-		EOF
+		echo "$1: as root${removes:+ (apt removes $removes)}: $line" >&2
+		# Its output is shown as it goes; apt's status says whether all is
+		# there.
+		# shellcheck disable=SC2086 # sudo's words
+		$sudo env DEBIAN_FRONTEND=noninteractive sh -c "$line" >&2 ||
+			{ echo "$1: that failed (its output is above)" >&2; exit 1; }
 		need_missing='' need_packages='' need_deps='' need_steps='' need_whys=''
 		return 0
 	fi
 	# The line as one can paste it, with sudo for a member of the group
 	# sudo, which Debian's sudoers lets run every command, otherwise as root.
 	if [ "$(id -u)" != 0 ] && id -nG | tr ' ' '\n' | grep -qx sudo; then
-		line="take them with: sudo sh -c '$(need_commands | need_join ' && ' | sed "s/'/'\\\\''/g")'"
+		line="take them with: sudo sh -c '$(printf '%s\n' "$line" | sed "s/'/'\\\\''/g")'"
 	else
-		line="take them as root with: $(need_commands | need_join ' && ')"
+		line="take them as root with: $line"
 	fi
 	what=$need_missing
 	[ -z "$need_deps" ] || what="$what${what:+, }the build dependencies of debian/control"
