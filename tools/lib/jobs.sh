@@ -30,21 +30,18 @@ as_job() {	# as_job COMMAND [ARG ...]: runs it as a job and waits for it
 # (a compiler under make, a build under sbuild), waits up to 30 s for them
 # to clean up, and KILLs what is left.
 stop_jobs() {
-	local j pids left tries
+	local j pids generation parents left tries
+	# The jobs and every process below them, a generation at a time
+	# (pgrep -P takes the parents with commas between them).
 	pids=
-	for j in $jobs_started; do
-		# The job and every process below it.
-		pids="$pids $(ps -e -o pid= -o ppid= | awk -v top="$j" '
-			{ parent[$1] = $2 }
-			END {
-				print top
-				n = 1; want[top]
-				while (n > 0) {
-					n = 0
-					for (p in parent)
-						if ((parent[p] in want) && !(p in want)) { want[p]; print p; n++ }
-				}
-			}' | paste -sd ' ')"
+	generation=$jobs_started
+	while [ -n "$generation" ]; do
+		pids="$pids $generation"
+		parents=
+		for j in $generation; do
+			parents=$parents${parents:+,}$j
+		done
+		generation=$(pgrep -d ' ' -P "$parents") || [ $? = 1 ]
 	done
 	[ -n "$pids" ] || return 0
 	# shellcheck disable=SC2086 # the ids are words
