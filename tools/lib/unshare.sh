@@ -34,12 +34,11 @@ need_namespaces() {	# need_namespaces SCRIPT
 	# calls, reads a name in /etc/subuid as the number 0: root gets the
 	# first line's range, whoever's it is.
 	[ "$(id -u)" = 0 ] || return 0
+	# (as_root notes the one step once, whichever file needs it.)
 	for f in /etc/subuid /etc/subgid; do
-		[ -s "$f" ] || continue
-		[ "$(sed -n '1s/:.*//p' "$f")" != root ] || continue
-		as_root "put root's line first in /etc/subuid and /etc/subgid, where unshare --map-auto (util-linux 2.38) takes it" \
-			"for f in /etc/subuid /etc/subgid; do { grep '^root:' \$f; grep -v '^root:' \$f; } >\$f.new && mv \$f.new \$f; done"
-		break
+		[ ! -s "$f" ] || [ "$(sed -n '1s/:.*//p' "$f")" = root ] ||
+			as_root "put root's line first in /etc/subuid and /etc/subgid, where unshare --map-auto (util-linux 2.38) takes it" \
+				"for f in /etc/subuid /etc/subgid; do { grep '^root:' \$f; grep -v '^root:' \$f; } >\$f.new && mv \$f.new \$f; done"
 	done
 }
 
